@@ -1,0 +1,64 @@
+#include "core/board.h"
+
+#include "core/constant_table.h"
+
+const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
+PIECE BOARD::get_piece(POS pos) const {
+  ZK_ASSERT(get_occupied(pos));
+  if (piece_bb(P)[pos]) return P;
+  if (piece_bb(R)[pos]) return R;
+  if (piece_bb(B)[pos]) return B;
+  if (piece_bb(N)[pos]) return N;
+  if (piece_bb(Q)[pos]) return Q;
+  ZK_ASSERT(piece_bb(K)[pos]);
+  return K;
+}
+
+void BOARD::clear() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
+
+char BOARD::piece_to_char(unsigned piece, unsigned color) {
+  static const char letters[] = "KQRBNP";
+  if (piece > P) ZK_ASSERT(0);
+  const char c = letters[piece];
+  return color == D ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+unsigned BOARD::char_to_piece(char ch) {
+  switch (ch) {
+    case 'K': case 'k': return K;
+    case 'Q': case 'q': return Q;
+    case 'R': case 'r': return R;
+    case 'B': case 'b': return B;
+    case 'N': case 'n': return N;
+    case 'P': case 'p': return P;
+    default: return NO_PIECE;
+  }
+}
+
+unsigned BOARD::char_to_color(char ch) { return (ch >= 'A' && ch <= 'Z') ? L : D; }
+
+bb_t BOARD::zobrist_hash(const bb_t* rv) const {
+  bb_t key = 0;
+  for (unsigned p = K; p <= P; ++p) {
+    for (POS s : ally_piece_bb(p)) key ^= rv[p * 64 + s];
+    for (POS s : enemy_piece_bb(p)) key ^= rv[384 + p * 64 + s];
+  }
+  // The en passant slots 768..775 overlap the castling slots 774..789: stored database keys depend
+  // on exactly this assignment, so it must stay as it is.
+  if (m_en_passant) key ^= rv[768 + m_en_passant_col];
+  key ^= rv[774 + m_castling];
+  return key;
+}
+
+void BOARD::reflect_in_place() {
+  ZK_ASSERT(m_material < SCORE::MAX && m_material > SCORE::MIN);
+  const bb_t ally = m_side_bb[L].m_bb;
+  m_side_bb[L].m_bb = __builtin_bswap64(m_side_bb[D].m_bb);
+  m_side_bb[D].m_bb = __builtin_bswap64(ally);
+  for (BB& b : m_piece_bb) b.m_bb = __builtin_bswap64(b.m_bb);
+  m_material = -m_material;
+  const unsigned c = m_castling;
+  m_castling = ((c >> 2) | ((c & 3u) << 2)) & 15u;
+  m_color = m_color ^ 1u;
+}

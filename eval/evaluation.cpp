@@ -1,0 +1,25 @@
+// Material evaluation: the balance of the side to move minus its opponent, kings not counted.
+// Every board carries it in m_material, kept up by move making; evaluate re-counts it from the piece
+// sets each time as the program's guard against errors in move making.
+#include "core/board.h"
+
+SCORE BOARD::eval_material() const {
+  std::int32_t res = 0;
+  for (unsigned p = Q; p <= P; ++p)
+    res += SCORE::piece_score_arr[p] *
+           (static_cast<std::int32_t>(ally_piece_bb(p).popcnt()) - static_cast<std::int32_t>(enemy_piece_bb(p).popcnt()));
+  ZK_ASSERT(res < SCORE::MAX && res > SCORE::MIN);
+  return SCORE(res);
+}
+
+SCORE BOARD::evaluate(std::int32_t /*alpha*/, std::int32_t /*beta*/) const {
+  ZK_ASSERT(m_material < SCORE::MAX);
+  const SCORE res(m_material);
+  ZK_ASSERT(res == eval_material());
+  return res;
+}
+
+bool BOARD::is_draw_by_material() const {
+  if (piece_bb(Q).m_bb | piece_bb(R).m_bb | piece_bb(P).m_bb) return false;
+  return BB(piece_bb(B).m_bb | piece_bb(N).m_bb).popcnt() <= 1;
+}

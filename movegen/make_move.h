@@ -1,0 +1,113 @@
+// Making moves and the legality test.
+//
+// A move is never made in place and never taken back: make_move writes the position after the move
+// into `out`, still seen from the mover's side, with every piece set, m_material, the castling
+// rights and the en passant field brought up to date. The caller then tests out.king_attacked()
+// (the move is legal when the mover's king is not attacked) and only then mirrors out with
+// reflect_in_place. Lost rights are never restored, so a right that is still set always has its
+// king on E1 and its rook in the corner.
+#pragma once
+
+#include <iostream>
+
+#include "core/board.h"
+#include "core/constant_table.h"
+#include "movegen/attacks.h"
+#include "movegen/gen_moves.h"
+
+inline void BOARD::make_move(BOARD& out, PIECE piece, POS from, POS to, PIECE to_piece) const {
+  ZK_ASSERT(m_material < SCORE::MAX && m_material > SCORE::MIN);
+  const unsigned f = from, t = to;
+  const bb_t from_bit = 1ULL << f, to_bit = 1ULL << t;
+  if (m_side_bb[L].m_bb & to_bit) {
+    zk_gen::print_board_before_failure(*this);
+    ZK_ASSERT(!ally_bb()[to]);
+  }
+  // 3. Capture: the captured kind is found testing P, R, B, N, then Q; a king is never captured.
+  const bool capture = (m_side_bb[D].m_bb & to_bit) != 0;
+  if (capture) {
+    const POS pos = to;
+    unsigned captured;
+    if (m_piece_bb[P].m_bb & to_bit) captured = P;
+    else if (m_piece_bb[R].m_bb & to_bit) captured = R;
+    else if (m_piece_bb[B].m_bb & to_bit) captured = B;
+    else if (m_piece_bb[N].m_bb & to_bit) captured = N;
+    else {
+      ZK_ASSERT(piece_bb(Q)[pos]);
+      captured = Q;
+    }
+    out.m_side_bb[D].m_bb &= ~to_bit;
+    out.m_piece_bb[captured].m_bb &= ~to_bit;
+    out.m_material += SCORE::piece_score_arr[captured];
+  }
+  // 4. Lift the mover.
+  out.m_side_bb[L].m_bb &= ~from_bit;
+  out.m_piece_bb[piece].m_bb &= ~from_bit;
+  // 5. Promotion.
+  unsigned placed = piece;
+  if (piece == P && to_piece != K) {
+    ZK_ASSERT(to_piece != P);
+    out.m_material += SCORE::piece_score_arr[to_piece] - 128;
+    placed = to_piece;
+  }
+  // 6. Castling moves the rook too.
+  if (piece == K && f == E1) {
+    if (t == G1) {
+      ZK_ASSERT(ally_piece_bb(R)[H1]);
+      out.m_side_bb[L].m_bb ^= (1ULL << H1) | (1ULL << F1);
+      out.m_piece_bb[R].m_bb ^= (1ULL << H1) | (1ULL << F1);
+    } else if (t == C1) {
+      ZK_ASSERT(ally_piece_bb(R)[A1]);
+      out.m_side_bb[L].m_bb ^= (1ULL << A1) | (1ULL << D1);
+      out.m_piece_bb[R].m_bb ^= (1ULL << A1) | (1ULL << D1);
+    }
+  }
+  // 7. En passant: a diagonal pawn move from row 4 onto an empty square takes the pawn beside it.
+  if (piece == P && (f >> 3) == 4 && !capture && (t & 7) != (f & 7)) {
+    const POS capture_pos(t - 8);
+    ZK_ASSERT(capture_pos.row() == from.row());
+    ZK_ASSERT(enemy_piece_bb(P)[capture_pos]);
+    out.m_side_bb[D].m_bb &= ~(1ULL << (t - 8));
+    out.m_piece_bb[P].m_bb &= ~(1ULL << (t - 8));
+    out.m_material += 128;
+  }
+  // 8. Put the piece down.
+  out.m_side_bb[L].m_bb |= to_bit;
+  out.m_piece_bb[placed].m_bb |= to_bit;
+  // 9. Castling rights: a king move loses both, a rook leaving its corner loses its side, and any
+  // move onto the enemy's rook corner removes the enemy's right there.
+  unsigned rights = out.m_castling;
+  if (piece == K) rights &= ~3u;
+  else if (piece == R) {
+    if (f == H1) rights &= ~1u;
+    else if (f == A1) rights &= ~2u;
+  }
+  if (t == H8) rights &= ~4u;
+  else if (t == A8) rights &= ~8u;
+  out.m_castling = rights;
+  // 10. En passant field: set after every two-square advance.
+  out.m_en_passant = 0;
+  out.m_en_passant_col = 0;
+  if (piece == P && (f >> 3) == 1 && (t >> 3) == 3) {
+    out.m_en_passant = 1;
+    out.m_en_passant_col = t & 7;
+    ZK_ASSERT(to.col() == from.col());
+  }
+}
+
+inline void BOARD::make_move(BOARD& out, MOVE m) const {
+  out = *this;
+  const POS from = m.from(), to = m.to();
+  const bb_t bit = 1ULL << static_cast<unsigned>(from);
+  if (m_piece_bb[P].m_bb & bit) {
+    make_move(out, P, from, to, PIECE(m.promotion()));
+    return;
+  }
+  ZK_ASSERT(get_occupied(from));
+  PIECE piece = K;
+  if (m_piece_bb[N].m_bb & bit) piece = N;
+  else if (m_piece_bb[B].m_bb & bit) piece = B;
+  else if (m_piece_bb[R].m_bb & bit) piece = R;
+  else if (m_piece_bb[Q].m_bb & bit) piece = Q;
+  make_move(out, piece, from, to, K);
+}
