@@ -7,41 +7,85 @@
 // unless that piece is an ally. None of them changes anything or allocates.
 #pragma once
 
+#include <cstdint>
+
 #include "core/board.h"
 #include "core/constant_table.h"
 
 namespace zk_attacks {
 
-// The part of the ray from pos in direction d up to and including its first blocker.
-template <unsigned d>
-inline bb_t cut_ray(unsigned pos, bb_t occ) {
-  bb_t r = TABLE.ray_bb[pos][d].m_bb;
-  const bb_t b = r & occ;
-  if (b) {
-    // Rising directions (index grows with distance): EAST, NORTH, NORTH_EAST, NORTH_WEST.
-    constexpr bool rising = d == EAST || d == NORTH || d == NORTH_EAST || d == NORTH_WEST;
-    const unsigned blocker = rising ? lsb_index(b) : msb_index(b);
-    r ^= TABLE.ray_bb[blocker][d].m_bb;
+// The four lines through each square (without the square itself) and the attack sets along one
+// rank, computed at compile time. Sliding attacks are computed per line without loops: along a file
+// or a diagonal, which hold at most one square per row, the byte-reversal trick ("hyperbola
+// quintessence") finds the nearest blocker on both sides at once; along a rank, the six inner squares
+// index a small table. On each line the result holds every empty square up to the first blocker and
+// the blocker itself, which is what cutting the ray after its first blocker gives.
+struct LINE_TABLE {
+  bb_t file[64];                     // NORTH and SOUTH rays
+  bb_t rank[64];                     // EAST and WEST rays
+  bb_t diag[64];                     // NORTH_EAST and SOUTH_WEST rays
+  bb_t anti[64];                     // NORTH_WEST and SOUTH_EAST rays
+  std::uint8_t rank_attacks[8][64];  // [col][occupancy of columns 1..6] -> attacked columns
+};
+
+constexpr LINE_TABLE make_line_table() {
+  LINE_TABLE t{};
+  for (int s = 0; s < 64; ++s) {
+    const int row = s >> 3, col = s & 7;
+    for (int d = 1; d < 8; ++d) {
+      if (row + d < 8) t.file[s] |= 1ULL << (s + 8 * d);
+      if (row - d >= 0) t.file[s] |= 1ULL << (s - 8 * d);
+      if (col + d < 8) t.rank[s] |= 1ULL << (s + d);
+      if (col - d >= 0) t.rank[s] |= 1ULL << (s - d);
+      if (row + d < 8 && col + d < 8) t.diag[s] |= 1ULL << (s + 9 * d);
+      if (row - d >= 0 && col - d >= 0) t.diag[s] |= 1ULL << (s - 9 * d);
+      if (row + d < 8 && col - d >= 0) t.anti[s] |= 1ULL << (s + 7 * d);
+      if (row - d >= 0 && col + d < 8) t.anti[s] |= 1ULL << (s - 7 * d);
+    }
   }
-  return r;
+  for (int col = 0; col < 8; ++col) {
+    for (unsigned inner = 0; inner < 64; ++inner) {
+      const unsigned occ = inner << 1;
+      unsigned a = 0;
+      for (int c = col + 1; c < 8; ++c) {
+        a |= 1u << c;
+        if ((occ >> c) & 1u) break;
+      }
+      for (int c = col - 1; c >= 0; --c) {
+        a |= 1u << c;
+        if ((occ >> c) & 1u) break;
+      }
+      t.rank_attacks[col][inner] = static_cast<std::uint8_t>(a);
+    }
+  }
+  return t;
 }
 
-// The first blocker on the ray from pos in direction d, or 0.
-template <unsigned d>
-inline bb_t first_blocker(unsigned pos, bb_t occ) {
-  const bb_t b = TABLE.ray_bb[pos][d].m_bb & occ;
-  if (!b) return 0;
-  constexpr bool rising = d == EAST || d == NORTH || d == NORTH_EAST || d == NORTH_WEST;
-  return rising ? (b & (0 - b)) : (1ULL << msb_index(b));
+inline constexpr LINE_TABLE LINES = make_line_table();
+
+// Attacks of a slider on sq_bit along a file or diagonal `mask` (which excludes the slider).
+inline bb_t line_attacks(bb_t occ, bb_t mask, bb_t sq_bit) {
+  bb_t forward = occ & mask;
+  bb_t reverse = __builtin_bswap64(forward);
+  forward -= sq_bit;
+  reverse -= __builtin_bswap64(sq_bit);
+  forward ^= __builtin_bswap64(reverse);
+  return forward & mask;
 }
 
+inline bb_t rank_attacks(unsigned pos, bb_t occ) {
+  const unsigned shift = pos & 56u;
+  return static_cast<bb_t>(LINES.rank_attacks[pos & 7u][(occ >> (shift + 1)) & 63u]) << shift;
+}
+
+// The squares a bishop / rook on pos reaches: each line up to and including its first blocker.
 inline bb_t bishop_reach(unsigned pos, bb_t occ) {
-  return cut_ray<NORTH_EAST>(pos, occ) | cut_ray<SOUTH_EAST>(pos, occ) | cut_ray<NORTH_WEST>(pos, occ) |
-         cut_ray<SOUTH_WEST>(pos, occ);
+  const bb_t bit = 1ULL << pos;
+  return line_attacks(occ, LINES.diag[pos], bit) | line_attacks(occ, LINES.anti[pos], bit);
 }
 
 inline bb_t rook_reach(unsigned pos, bb_t occ) {
-  return cut_ray<EAST>(pos, occ) | cut_ray<WEST>(pos, occ) | cut_ray<NORTH>(pos, occ) | cut_ray<SOUTH>(pos, occ);
+  return line_attacks(occ, LINES.file[pos], 1ULL << pos) | rank_attacks(pos, occ);
 }
 
 }  // namespace zk_attacks
@@ -50,12 +94,9 @@ inline BB BOARD::attackers(POS pos) const {
   using namespace zk_attacks;
   const unsigned s = pos;
   const bb_t occ = occupied_bb();
-  const bb_t orth = first_blocker<EAST>(s, occ) | first_blocker<WEST>(s, occ) | first_blocker<NORTH>(s, occ) |
-                    first_blocker<SOUTH>(s, occ);
-  const bb_t diag = first_blocker<NORTH_EAST>(s, occ) | first_blocker<SOUTH_EAST>(s, occ) |
-                    first_blocker<NORTH_WEST>(s, occ) | first_blocker<SOUTH_WEST>(s, occ);
+  // The reach of a line holds its first blocker; every piece is a blocker of the lines it stands on.
   const bb_t q = m_piece_bb[Q].m_bb;
-  return BB((orth & (q | m_piece_bb[R].m_bb)) | (diag & (q | m_piece_bb[B].m_bb)) |
+  return BB((rook_reach(s, occ) & (q | m_piece_bb[R].m_bb)) | (bishop_reach(s, occ) & (q | m_piece_bb[B].m_bb)) |
             (m_piece_bb[K].m_bb & TABLE.king_bb[s].m_bb) | (m_piece_bb[N].m_bb & TABLE.knight_bb[s].m_bb));
 }
 
@@ -80,9 +121,9 @@ inline bool BOARD::attacked_by_enemy(POS pos) const {
   const bb_t occ = occupied_bb();
   const bb_t q = m_piece_bb[Q].m_bb & enemy;
   const bb_t rq = q | (m_piece_bb[R].m_bb & enemy);
-  if (rq & (TABLE.reach_bb[s][7].m_bb) && (rook_reach(s, occ) & rq)) return true;
+  if ((rq & (LINES.file[s] | LINES.rank[s])) && (rook_reach(s, occ) & rq)) return true;
   const bb_t bq = q | (m_piece_bb[B].m_bb & enemy);
-  return (bq & TABLE.reach_bb[s][7].m_bb) && (bishop_reach(s, occ) & bq);
+  return (bq & (LINES.diag[s] | LINES.anti[s])) && (bishop_reach(s, occ) & bq);
 }
 
 inline bool BOARD::king_attacked() const {

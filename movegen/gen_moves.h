@@ -72,7 +72,8 @@ unsigned BOARD::gen_moves(ACTION& action) const {
   ZK_ASSERT(m_material < SCORE::MAX && m_material > SCORE::MIN);
   const BB piece = ally_piece_bb(K);
   ZK_ASSERT(piece);
-  ZK_ASSERT(piece.popcnt() == 1);
+  // A single bit is tested without a population count (a library call on baseline x86-64).
+  if (piece.m_bb & (piece.m_bb - 1)) ZK_ASSERT(piece.popcnt() == 1);
   const unsigned kpos = lsb_index(piece.m_bb);
 
   const bb_t ally = m_side_bb[L].m_bb, enemy = m_side_bb[D].m_bb, occ = ally | enemy;

@@ -8,6 +8,7 @@
 // king on E1 and its rook in the corner.
 #pragma once
 
+#include <cstdint>
 #include <iostream>
 
 #include "core/board.h"
@@ -23,8 +24,11 @@ inline void BOARD::make_move(BOARD& out, PIECE piece, POS from, POS to, PIECE to
     zk_gen::print_board_before_failure(*this);
     ZK_ASSERT(!ally_bb()[to]);
   }
+  // The side sets and the balance are worked on in registers and stored once, in step 8.
+  bb_t ally = m_side_bb[L].m_bb, enemy = m_side_bb[D].m_bb;
+  std::int32_t material = m_material;
   // 3. Capture: the captured kind is found testing P, R, B, N, then Q; a king is never captured.
-  const bool capture = (m_side_bb[D].m_bb & to_bit) != 0;
+  const bool capture = (enemy & to_bit) != 0;
   if (capture) {
     const POS pos = to;
     unsigned captured;
@@ -36,29 +40,29 @@ inline void BOARD::make_move(BOARD& out, PIECE piece, POS from, POS to, PIECE to
       ZK_ASSERT(piece_bb(Q)[pos]);
       captured = Q;
     }
-    out.m_side_bb[D].m_bb &= ~to_bit;
+    enemy &= ~to_bit;
     out.m_piece_bb[captured].m_bb &= ~to_bit;
-    out.m_material += SCORE::piece_score_arr[captured];
+    material += SCORE::piece_score_arr[captured];
   }
   // 4. Lift the mover.
-  out.m_side_bb[L].m_bb &= ~from_bit;
+  ally &= ~from_bit;
   out.m_piece_bb[piece].m_bb &= ~from_bit;
   // 5. Promotion.
   unsigned placed = piece;
   if (piece == P && to_piece != K) {
     ZK_ASSERT(to_piece != P);
-    out.m_material += SCORE::piece_score_arr[to_piece] - 128;
+    material += SCORE::piece_score_arr[to_piece] - 128;
     placed = to_piece;
   }
   // 6. Castling moves the rook too.
   if (piece == K && f == E1) {
     if (t == G1) {
       ZK_ASSERT(ally_piece_bb(R)[H1]);
-      out.m_side_bb[L].m_bb ^= (1ULL << H1) | (1ULL << F1);
+      ally ^= (1ULL << H1) | (1ULL << F1);
       out.m_piece_bb[R].m_bb ^= (1ULL << H1) | (1ULL << F1);
     } else if (t == C1) {
       ZK_ASSERT(ally_piece_bb(R)[A1]);
-      out.m_side_bb[L].m_bb ^= (1ULL << A1) | (1ULL << D1);
+      ally ^= (1ULL << A1) | (1ULL << D1);
       out.m_piece_bb[R].m_bb ^= (1ULL << A1) | (1ULL << D1);
     }
   }
@@ -67,12 +71,14 @@ inline void BOARD::make_move(BOARD& out, PIECE piece, POS from, POS to, PIECE to
     const POS capture_pos(t - 8);
     ZK_ASSERT(capture_pos.row() == from.row());
     ZK_ASSERT(enemy_piece_bb(P)[capture_pos]);
-    out.m_side_bb[D].m_bb &= ~(1ULL << (t - 8));
+    enemy &= ~(1ULL << (t - 8));
     out.m_piece_bb[P].m_bb &= ~(1ULL << (t - 8));
-    out.m_material += 128;
+    material += 128;
   }
   // 8. Put the piece down.
-  out.m_side_bb[L].m_bb |= to_bit;
+  out.m_side_bb[L].m_bb = ally | to_bit;
+  out.m_side_bb[D].m_bb = enemy;
+  out.m_material = material;
   out.m_piece_bb[placed].m_bb |= to_bit;
   // 9. Castling rights: a king move loses both, a rook leaving its corner loses its side, and any
   // move onto the enemy's rook corner removes the enemy's right there.

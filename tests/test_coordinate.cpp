@@ -63,7 +63,9 @@ TEST(CoordinateNotation, ReadsOnlyLegalMovesOfTheExactForm) {
       const MOVE m = read_coordinate_move(b, legal, text);
       EXPECT_EQ(!m.empty(), c.legal) << text;
       // Written back with the mirror flag of the side to move, a legal move gives the same text.
-      if (c.legal) EXPECT_EQ(m.coordinate_notation(b.m_color == D), text);
+      if (c.legal) {
+        EXPECT_EQ(m.coordinate_notation(b.m_color == D), text);
+      }
       // Both colours find the same side-relative move.
       if (c.legal && black) {
         BOARD w;

@@ -1,0 +1,70 @@
+# Zelkora: the commands a newcomer needs are `make run` and `make test`.
+#
+#   make run [ARGS="..."]   build the release engine and start it (default: xboard mode)
+#   make test               build the release engine and tests, run every test
+#   make test-sanitize      the same under AddressSanitizer and UndefinedBehaviorSanitizer
+#   make bench              build the benchmarks (build/zelkora-bench)
+#   make fuzz               build the libFuzzer harnesses (clang++) and their seed corpora
+#   make fuzz-smoke         run every harness for FUZZ_TIME seconds (60); fails on any finding
+#   make install [PREFIX=/usr/local]   install the engine as $(PREFIX)/bin/zelkora
+#   make clean              remove the build directories
+
+BUILD_DIR    ?= build
+SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR     ?= build-fuzz
+FUZZ_TIME    ?= 60
+CLANGXX      ?= clang++
+PREFIX       ?= /usr/local
+JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE        ?= cmake
+CTEST        ?= ctest
+ARGS         ?=
+
+.PHONY: all build run test test-sanitize bench install clean help fuzz fuzz-smoke
+
+all: build
+
+help:
+	@sed -n '3,11s/^# \{0,1\}//p' $(firstword $(MAKEFILE_LIST))
+
+$(BUILD_DIR)/CMakeCache.txt:
+	$(CMAKE) -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+
+$(SANITIZE_DIR)/CMakeCache.txt:
+	$(CMAKE) -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKORA_SANITIZE=ON
+
+$(FUZZ_DIR)/CMakeCache.txt:
+	$(CMAKE) -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$(CLANGXX) \
+	  -DZELKORA_FUZZ=ON -DZELKORA_TESTS=OFF
+
+build: $(BUILD_DIR)/CMakeCache.txt
+	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS)
+
+run: $(BUILD_DIR)/CMakeCache.txt
+	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target zelkora
+	./$(BUILD_DIR)/zelkora $(ARGS)
+
+test: build
+	cd $(BUILD_DIR) && $(CTEST) --output-on-failure --no-tests=error -j $(JOBS)
+
+test-sanitize: $(SANITIZE_DIR)/CMakeCache.txt
+	$(CMAKE) --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && $(CTEST) --output-on-failure --no-tests=error -j $(JOBS)
+
+bench: $(BUILD_DIR)/CMakeCache.txt
+	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target zelkora-bench
+
+# The engine binary of the fuzz build only makes database seeds (gen_ogdb) for the corpus.
+fuzz: $(FUZZ_DIR)/CMakeCache.txt
+	$(CMAKE) --build $(FUZZ_DIR) -j $(JOBS) --target zelkora zelkora_fuzzers
+	tests/fuzz/make_corpus.sh $(FUZZ_DIR)/corpus "" $(FUZZ_DIR)/zelkora
+
+fuzz-smoke: fuzz
+	tests/fuzz/run_fuzz.sh $(FUZZ_DIR) $(FUZZ_TIME)
+
+install: $(BUILD_DIR)/CMakeCache.txt
+	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target zelkora
+	$(CMAKE) --install $(BUILD_DIR) --prefix $(PREFIX)
+
+clean:
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

@@ -1,0 +1,21 @@
+#include "app/line_input.h"
+
+#include <utility>
+
+namespace {
+constexpr std::streamsize LINE_BUFFER_SIZE = 1023;  // 1022 characters and the terminating zero
+}
+
+std::string read_line(std::istream& in) {
+  if (!in.good()) return std::string();
+  char buffer[LINE_BUFFER_SIZE];
+  in.getline(buffer, LINE_BUFFER_SIZE);
+  return std::string(buffer);
+}
+
+void read_string_vector(std::vector<std::string>& lines, std::istream& in) {
+  while (in.good()) {
+    std::string line = read_line(in);
+    if (!line.empty()) lines.push_back(std::move(line));
+  }
+}

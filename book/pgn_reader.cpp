@@ -1,0 +1,183 @@
+#include "book/pgn_reader.h"
+
+#include <cctype>
+#include <iostream>
+
+#include "movegen/make_move.h"
+
+namespace {
+
+using TRAITS = std::istream::traits_type;
+
+// peek() and get() give the byte as an unsigned value or EOF, so these never see a negative char.
+bool is_ws(int c) { return c != TRAITS::eof() && std::isspace(c) != 0; }
+bool is_digit(int c) { return c != TRAITS::eof() && std::isdigit(c) != 0; }
+
+bool is_result_text(const std::string& t) { return t == "*" || t == "1-0" || t == "0-1" || t == "1/2-1/2"; }
+
+}  // namespace
+
+void PGN_READER::skip_ws() {
+  while (is_ws(m_in.peek())) m_in.get();
+}
+
+void PGN_READER::skip_comment() {
+  const int c = m_in.peek();
+  if (c != '(' && c != '{') return;
+  m_in.get();
+  for (;;) {
+    const int d = m_in.get();
+    if (d == TRAITS::eof() || d == ')' || d == '}') return;
+  }
+}
+
+unsigned long long PGN_READER::read_digits() {
+  // Saturates far above any pair number, so a long run of digits compares unequal instead of
+  // putting the stream into a failed state that would end the whole file.
+  const unsigned long long cap = 1ULL << 40;
+  unsigned long long v = 0;
+  while (is_digit(m_in.peek())) {
+    const int c = m_in.get();
+    if (v < cap) v = v * 10 + static_cast<unsigned>(c - '0');
+  }
+  return v;
+}
+
+void PGN_READER::skip_dollar() {
+  skip_ws();
+  if (m_in.peek() != '$') return;
+  m_in.get();
+  // The glyph number is read like a stream integer (leading white space, an optional sign), but
+  // digits are consumed without conversion: its value is discarded anyway.
+  skip_ws();
+  const int c = m_in.peek();
+  if (c == '+' || c == '-') m_in.get();
+  read_digits();
+}
+
+std::string PGN_READER::read_token() {
+  std::string t;
+  m_in >> t;
+  return t;
+}
+
+bool PGN_READER::read_tag() {
+  skip_ws();
+  if (m_in.peek() != '[') return false;
+  m_in.get();
+  const std::string name = read_token();
+  skip_ws();
+  if (m_in.peek() != '"') return false;
+  m_in.get();
+
+  std::string value;
+  while (m_in.good()) {
+    const int c = m_in.peek();
+    if (c == TRAITS::eof() || c == '"') break;
+    m_in.get();
+    if (c == '\\') {
+      const int e = m_in.get();
+      if (e == TRAITS::eof()) break;
+      value += TRAITS::to_char_type(e);
+    } else {
+      value += TRAITS::to_char_type(c);
+    }
+  }
+
+  // The closing quote must be followed at once by the closing bracket.
+  if (m_in.peek() != '"') return false;
+  m_in.get();
+  if (m_in.peek() != ']') return false;
+  m_in.get();
+
+  if (name == "Result") m_result = value == "1-0" ? 1 : value == "0-1" ? -1 : 0;
+  return true;
+}
+
+bool PGN_READER::read_tag_pairs() {
+  bool any = false;
+  while (read_tag()) any = true;
+  return any;
+}
+
+int PGN_READER::apply_move_text(const std::string& text) {
+  const MOVE m = m_board.parse_SAN(text);
+  if (m.empty()) return is_result_text(text) ? 0 : -1;
+  m_moves.push_back(m);
+  BOARD after;
+  m_board.make_move(after, m);
+  after.reflect_in_place();
+  m_board = after;
+  return 1;
+}
+
+bool PGN_READER::read_move(unsigned n) {
+  // 1. The pair number, right here, followed by ".".
+  if (!is_digit(m_in.peek())) return false;
+  if (read_digits() != n) return false;
+  if (m_in.peek() != '.') return false;
+  m_in.get();
+  skip_ws();
+
+  // 2.-5. White's move text, its annotation and comment, Black's, and Black's.
+  const std::string white = read_token();
+  skip_dollar();
+  skip_comment();
+  const std::string black = read_token();
+  skip_dollar();
+  skip_comment();
+  skip_ws();
+
+  // 6. A result after Black's move ("1-0", "0-1", "1/2-1/2", "*"). A digit not followed by "-" or
+  // "/" is the next pair's number (such as the "1" of 10) and stays in place.
+  const int c = m_in.peek();
+  if (c == '0' || c == '1') {
+    m_in.get();
+    const int d = m_in.peek();
+    m_in.unget();
+    if (d == '-' || d == '/') read_token();
+  } else if (c == '*') {
+    m_in.get();
+  }
+
+  // 7. Play the two texts; a result token in place of a move ends the move text cleanly.
+  for (const std::string* text : {&white, &black}) {
+    const int r = apply_move_text(*text);
+    if (r == 0) return true;
+    if (r < 0) return false;
+  }
+  return true;
+}
+
+bool PGN_READER::read_move_text() {
+  bool any = false;
+  for (unsigned n = 1; read_move(n); ++n) any = true;
+  return any;
+}
+
+bool PGN_READER::read_one_game() {
+  // A game without a "Result" tag must not inherit the previous game's result.
+  m_result = 0;
+  skip_ws();
+  if (!m_in.good()) return false;
+  if (!read_tag_pairs()) return false;
+
+  std::string rest;
+  const bool ok = m_board.read_fen(START_FEN, rest);
+  ZK_ASSERT(ok);
+  m_moves.clear();
+
+  if (read_move_text() || !m_moves.empty()) return true;
+  std::cerr << "corrupted MOVEs" << std::endl;
+  return false;
+}
+
+bool PGN_READER::skip_corrupted_game() {
+  if (!m_in.good()) return false;
+  for (;;) {
+    const int c = m_in.peek();
+    if (c == '[') return true;
+    if (c == TRAITS::eof()) return false;
+    m_in.get();
+  }
+}

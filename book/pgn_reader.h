@@ -1,0 +1,75 @@
+// Reading chess games from PGN text.
+//
+// PGN_READER reads games one after another from a stream it does not own and turns each into the
+// list of its moves and its result. It accepts the common export form only: tag pairs, then move
+// pairs "n. white black" in standard algebraic notation numbered 1, 2, 3 ..., with at most one
+// numeric annotation ("$n") and then one comment ("{...}" or "(...)", not nested) after each move,
+// and a result token after either move. Anything else ends the move text at that point; the caller
+// then discards the rest with skip_corrupted_game, which stops at the next "[".
+//
+// Every game is replayed from the standard start position, whatever its tags say. The moves are
+// side-relative, each in the frame of the position it was played in, exactly as parse_SAN returns
+// them: replaying is make_move then reflect_in_place, move after move.
+//
+// Invariants: a failing operation leaves the stream where it stopped; no operation loops without
+// consuming a character or reaching the end of input, and nothing read from the stream (numbers of
+// any length, any byte value) can reach an assertion. The stream only fails at its end, so a caller
+// looping read_one_game / skip_corrupted_game ends exactly when the input is exhausted.
+#pragma once
+
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "core/board.h"
+#include "core/move.h"
+#include "core/zk_assert.h"
+
+class PGN_READER {
+ public:
+  explicit PGN_READER(std::istream& in) : m_in(in) {}
+
+  // Consumes white space (isspace).
+  void skip_ws();
+  // At "(" or "{": consumes up to and including the first ")" or "}"; otherwise consumes nothing.
+  // Does not skip white space first.
+  void skip_comment();
+  // Consumes white space, then a "$" with the decimal number after it, when there is one.
+  void skip_dollar();
+  // One tag pair [Name "value"]; the value may hold backslash escapes. A "Result" tag sets m_result.
+  bool read_tag();
+  // read_tag until it fails; true when at least one tag pair was read.
+  bool read_tag_pairs();
+  // Move pair number n, starting at its number (no white space is skipped before it). True when the
+  // pair was read, or the game's result came in place of one of its moves.
+  bool read_move(unsigned n);
+  // read_move(1), read_move(2), ... until one fails; true when at least one succeeded.
+  bool read_move_text();
+  // One whole game: its tags (which must be there) and its move text. The game is accepted when at
+  // least one pair was read or the first pair broke off after White's move; otherwise
+  // "corrupted MOVEs" goes to standard error.
+  bool read_one_game();
+  // Discards input up to the next "["; false when the input ends first (or had already ended).
+  bool skip_corrupted_game();
+
+  unsigned n_moves() const { return static_cast<unsigned>(m_moves.size()); }
+  MOVE move(unsigned i) const {
+    ZK_ASSERT(i < n_moves());
+    return m_moves[i];
+  }
+  // The game's result for White: 1 won, -1 lost, 0 anything else. Each game starts at 0 until its
+  // own "Result" tag says otherwise.
+  int result() const { return m_result; }
+
+ private:
+  // Reads a run of decimal digits; the value saturates instead of overflowing.
+  unsigned long long read_digits();
+  // Applies one move text; 1 a move was played, 0 it was a result token, -1 it is unreadable.
+  int apply_move_text(const std::string& text);
+  std::string read_token();
+
+  std::istream& m_in;
+  BOARD m_board;
+  std::vector<MOVE> m_moves;
+  int m_result = 0;
+};

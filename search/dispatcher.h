@@ -1,0 +1,82 @@
+// The search driver.
+//
+// DISPATCHER finds the move to play in a position: set_task/solve first ask the opening book, then
+// run iterative deepening (solve.cpp) over a fail-soft negamax alpha-beta search in depth units of
+// 1/100 ply (ab_search.cpp) with one killer tried before move generation, ordering by reduced-depth
+// pre-searches (order_moves.cpp) and a one-ply capture search at the horizon
+// (capture_search.cpp). Everything is deterministic: for a position and two depths the node counts,
+// scores, moves and trace lines are fixed.
+//
+// State shared between nodes lives in fixed per-ply arrays indexed by ply 0 .. MAX_PLY - 1; the
+// full-width search returns before touching them at ply MAX_PLY or more. A node changes only its
+// own ply's entries (killers at a cut-off, best move and node count at its exit); its pre-searches
+// and children change the deeper plies. Nothing is allocated per node: move lists, order arrays and
+// boards live on the stack, and only trace text is built when m_trace asks for it.
+//
+// The worker pool is fixed at zero workers: every search finishes inside the call that starts it,
+// and m_ready is true whenever a caller can look at it.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <unordered_map>
+
+#include "book/bb_hash.h"
+#include "core/bb.h"
+#include "core/board.h"
+#include "core/move.h"
+#include "core/score.h"
+
+// Plies with per-ply state: 0 .. 24.
+constexpr int MAX_PLY = 25;
+// One ply in depth units.
+constexpr int ONE_PLY = 100;
+// Counters of the cut histogram.
+constexpr unsigned CUT_HISTOGRAM_SIZE = 512;
+
+class DISPATCHER {
+ public:
+  std::ostream& m_out;            // reports and trace lines (T5 goes to standard output)
+  std::int32_t m_trace;           // nodes with ply <= m_trace write trace lines; -1 writes none
+  BOARD m_board;                  // the position of the last set_task
+  bool m_ready;                   // a result may be read
+  MOVE m_best_move;               // the move of the last solve; empty when there is none
+  MOVE m_killers[MAX_PLY][2];     // per ply: slot 0 the newest killer, slot 1 the one before
+  std::unordered_map<bb_t, std::int32_t, BB_HASH> m_repetitions;  // kept for the xboard front end
+  MOVE m_best_moves[MAX_PLY];     // best move of the last full-width node ended at each ply
+  std::uint64_t m_node_counts[MAX_PLY];  // moves searched (full width) and nodes scored (captures)
+  // m_cut_histogram[i]: cut-offs in the main move loop of a full-width node that happened when i
+  // moves had been searched there (the cutting move included; i capped at 511). Killer cut-offs
+  // before move generation are not recorded.
+  std::uint64_t m_cut_histogram[CUT_HISTOGRAM_SIZE];
+
+  DISPATCHER(int n_workers, std::ostream& out, int trace);
+  virtual ~DISPATCHER();
+  DISPATCHER(const DISPATCHER&) = delete;
+  DISPATCHER& operator=(const DISPATCHER&) = delete;
+
+  bool is_ready() const { return m_ready; }
+
+  // Copies board into m_board, sets m_ready and solves m_board.
+  void set_task(const BOARD& board, int min_depth, int max_depth);
+  // Leaves the move for board in m_best_move: a book move, or the result of iterations
+  // min_depth .. max_depth (stopping after a mate score); the empty move when board has no legal
+  // move or min_depth > max_depth. Precondition: max_depth >= 2.
+  void solve(const BOARD& board, int min_depth, int max_depth);
+
+  // Full-width fail-soft search of board from the side to move's view.
+  SCORE ab_search(const BOARD& board, int ply, int depth, long alpha, long beta);
+  // Permutes order[0 .. n-1] (indices into moves): killers first, then, when depth > 200, the first
+  // 30 positions by pre-search score. Returns 0.
+  int order_moves(const BOARD& board, int ply, int depth, std::uint32_t* order, const MOVE* moves, unsigned n,
+                  long alpha, long beta);
+  // One-ply capture search at the horizon; depth is not used.
+  SCORE ab_search_captures(const BOARD& board, int ply, int depth, long alpha, long beta);
+
+  // Σ i·h[i] ÷ Σ h[i] over m_cut_histogram, both sums as unsigned 32-bit values; 0 when Σ h[i] is 0.
+  double avg_cut() const;
+  // Zeroes m_node_counts and m_cut_histogram.
+  void clear_counters();
+  // Sum of m_node_counts.
+  std::uint64_t total_nodes() const;
+};

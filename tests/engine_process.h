@@ -1,0 +1,44 @@
+// Runs the built engine as a child process for end-to-end tests.
+//
+// The child gets the given arguments (after its own name), standard input from `input` (empty:
+// /dev/null), and optionally another working directory, extra environment variables and a cap
+// on its address space. Standard
+// output, standard error and the exit status are captured. A child that outlives `timeout_seconds`
+// is killed and reported as timed out, so a hanging engine fails the test instead of stalling it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ENGINE_RUN_OPTIONS {
+  std::string input;
+  std::string work_dir;                        // empty: the test's own
+  unsigned long long address_space_limit = 0;  // bytes; 0: no limit
+  std::vector<std::string> environment;        // "NAME=value" entries added to the test's own
+  unsigned timeout_seconds = 120;
+};
+
+struct ENGINE_RUN {
+  std::string out;
+  std::string err;
+  int status = -1;         // exit status when the child exited normally
+  int signal = 0;          // the signal that ended it otherwise
+  bool timed_out = false;
+};
+
+ENGINE_RUN run_engine(const std::vector<std::string>& args,
+                      const ENGINE_RUN_OPTIONS& options = ENGINE_RUN_OPTIONS());
+
+// A fresh empty directory under the system's temporary directory; removed by the destructor
+// together with the files the engine left in it.
+class SCRATCH_DIR {
+ public:
+  SCRATCH_DIR();
+  ~SCRATCH_DIR();
+  SCRATCH_DIR(const SCRATCH_DIR&) = delete;
+  SCRATCH_DIR& operator=(const SCRATCH_DIR&) = delete;
+  const std::string& path() const { return m_path; }
+
+ private:
+  std::string m_path;
+};

@@ -1,0 +1,88 @@
+#include "tests/fuzz/fuzz_util.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "core/constant_table.h"
+#include "movegen/attacks.h"
+#include "movegen/gen_moves.h"
+#include "movegen/make_move.h"
+#include "movegen/move_maker.h"
+
+namespace fuzz {
+
+std::ostream& null_stream() {
+  static NULL_BUF buf;
+  static std::ostream os(&buf);
+  return os;
+}
+
+void silence_standard_streams() {
+  static NULL_BUF buf;
+  std::cout.rdbuf(&buf);
+  std::cerr.rdbuf(&buf);
+  std::clog.rdbuf(&buf);
+}
+
+void property_failed(const char* expr, const char* file, int line) {
+  std::fprintf(stderr, "%s:%d: fuzz property `%s' failed\n", file, line, expr);
+  std::fflush(stderr);
+  std::abort();
+}
+
+BOARD fixed_position(const char* fen) {
+  BOARD board;
+  std::string rest;
+  FUZZ_CHECK(board.read_fen(fen, rest));
+  FUZZ_CHECK(board.is_valid());
+  return board;
+}
+
+namespace {
+
+// Legal moves one ply below `board`, counted with the engine's own generate, make, test cycle.
+unsigned count_legal(const BOARD& board) {
+  GEN_MOVE_ACTION_STORE action;
+  const unsigned n = board.gen_moves(action);
+  unsigned legal = 0;
+  for (unsigned i = 0; i < n; ++i) {
+    BOARD after;
+    board.make_move(after, action.m_moves[i]);
+    if (!after.king_attacked()) ++legal;
+  }
+  return legal;
+}
+
+void check_fen_round_trip(const BOARD& board) {
+  BOARD again;
+  std::string rest;
+  const std::string text = board.fen();
+  FUZZ_CHECK(again.read_fen(text, rest));
+  FUZZ_CHECK(rest.empty());
+  FUZZ_CHECK(again == board);
+}
+
+}  // namespace
+
+void exercise_position(const BOARD& board) {
+  board.evaluate(SCORE::MIN, SCORE::MAX);
+  board.is_draw_by_material();
+  board.zobrist_hash(CONSTANT_TABLE::random_values);
+  board.show_board(null_stream());
+  check_fen_round_trip(board);
+
+  const MOVE_MAKER legal(board);
+  for (unsigned i = 0; i < legal.m_count; ++i) {
+    const MOVE m = legal.move(i);
+    FUZZ_CHECK(legal.index_of(m) == i);
+    board.is_pseudo_move(m);  // killer test: en passant is not recognised, so no property
+    null_stream() << m << m.coordinate_notation(board.m_color == D);
+    const BOARD& after = legal.board(i);
+    after.evaluate(SCORE::MIN, SCORE::MAX);
+    check_fen_round_trip(after);
+    count_legal(after);
+  }
+}
+
+}  // namespace fuzz

@@ -1,0 +1,82 @@
+// A stream of xboard command lines through the front end, with both search depths at 2 so that
+// every engine move is quick. Replies and the transcript go to discarding streams.
+//
+// The quit commands and the move limit end the process by design, which a fuzzer would report as
+// a crash. The harness therefore changes the input in two documented ways before feeding it:
+// every line whose command word (as the front end reads it: the line up to its 1022nd character
+// and its first NUL, leading white space skipped) is "exit", "q" or "quit" is dropped, and only
+// the first 200 lines are kept, so that no game reaches the 500 saved positions of the limit
+// (each line plays at most two half-moves).
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "app/cli.h"
+#include "app/param.h"
+#include "tests/fuzz/fuzz_util.h"
+
+namespace {
+
+constexpr std::size_t MAX_LINES = 200;
+constexpr std::size_t LINE_LIMIT = 1022;  // longer lines end the command loop
+
+const PARAM& quick_param() {
+  static char program[] = "zelkora", max_opt[] = "--max_depth", min_opt[] = "--min_depth", two[] = "2";
+  static char* argv[] = {program, max_opt, two, min_opt, two, nullptr};
+  static const PARAM param(5, argv);
+  return param;
+}
+
+bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The command word the front end would see in `line`.
+std::string command_word(const std::string& line) {
+  std::string seen = line.substr(0, LINE_LIMIT);
+  seen = seen.substr(0, seen.find('\0'));
+  std::size_t i = 0;
+  while (i < seen.size() && is_blank(seen[i])) ++i;
+  std::size_t end = i;
+  while (end < seen.size() && !is_blank(seen[end])) ++end;
+  return seen.substr(i, end - i);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::silence_standard_streams();
+  quick_param();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text = fuzz::as_string(data, size);
+  std::string script;
+  std::size_t lines = 0, start = 0;
+  while (start <= text.size() && lines < MAX_LINES) {
+    std::size_t end = text.find('\n', start);
+    const bool last = end == std::string::npos;
+    if (last) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    const std::string word = command_word(line);
+    if (word != "exit" && word != "q" && word != "quit") {
+      script += line;
+      if (!last) script += '\n';
+      ++lines;
+    }
+    if (last) break;
+    start = end + 1;
+  }
+
+  std::istringstream input(script);
+  CLI cli(quick_param(), input, fuzz::null_stream(), fuzz::null_stream());
+  cli.run();
+  if (cli.m_has_position) {
+    FUZZ_CHECK(cli.m_board.is_valid());
+    std::string rest;
+    BOARD again;
+    FUZZ_CHECK(again.read_fen(cli.m_board.fen(), rest) && again == cli.m_board);
+  }
+  return 0;
+}

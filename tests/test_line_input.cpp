@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/line_input.h"
+
+namespace {
+
+TEST(LineInput, ReadLineStopsAtTheEndOfInput) {
+  std::istringstream in("first\n\nlast");
+  EXPECT_EQ(read_line(in), "first");
+  EXPECT_EQ(read_line(in), "");
+  EXPECT_TRUE(in.good());
+  EXPECT_EQ(read_line(in), "last");
+  EXPECT_FALSE(in.good());
+  EXPECT_EQ(read_line(in), "");
+
+  std::istringstream empty("");
+  EXPECT_EQ(read_line(empty), "");
+  EXPECT_FALSE(empty.good());
+}
+
+TEST(LineInput, LinesAreLimitedTo1022Characters) {
+  std::istringstream fits(std::string(1022, 'a') + "\nnext\n");
+  EXPECT_EQ(read_line(fits), std::string(1022, 'a'));
+  EXPECT_TRUE(fits.good());
+  EXPECT_EQ(read_line(fits), "next");
+
+  std::istringstream too_long(std::string(1023, 'b') + "\nnext\n");
+  EXPECT_EQ(read_line(too_long), std::string(1022, 'b'));
+  EXPECT_TRUE(too_long.fail());
+  EXPECT_EQ(read_line(too_long), "");
+}
+
+TEST(LineInput, ReadStringVectorAppendsNonEmptyLines) {
+  std::vector<std::string> lines{"kept"};
+  std::istringstream in("a\n\nb\n\n\nc");
+  read_string_vector(lines, in);
+  EXPECT_EQ(lines, (std::vector<std::string>{"kept", "a", "b", "c"}));
+
+  // An overlong line ends the reading after its first 1022 characters.
+  std::vector<std::string> cut;
+  std::istringstream long_line("x\n" + std::string(1030, 'y') + "\nz\n");
+  read_string_vector(cut, long_line);
+  EXPECT_EQ(cut, (std::vector<std::string>{"x", std::string(1022, 'y')}));
+}
+
+}  // namespace
