@@ -1,6 +1,8 @@
 #include "book/ogdb.h"
 
 #include <cstdlib>
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <unordered_set>
@@ -29,9 +31,10 @@ OGDB::OGDB() : m_table(INITIAL_BUCKETS), m_entry() {}
 OGDB::~OGDB() { m_table.clear(); }
 
 void OGDB::read(const std::string& file_name) {
-  // 1. Open.
+  // 1. Open. A directory opens as a stream on some systems but is no file to read.
+  std::error_code error;
   std::ifstream in(file_name, std::ios::binary);
-  if (!in) {
+  if (!in || std::filesystem::is_directory(file_name, error)) {
     std::cerr << "No ogdb found" << std::endl;
     return;
   }
@@ -51,8 +54,15 @@ void OGDB::read(const std::string& file_name) {
   }
   const std::size_t n = size_in_bytes / RECORD_BYTES;
   // 3. The whole file.
-  std::vector<unsigned char> buffer(size_in_bytes);
-  if (size_in_bytes > 0 && !in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(size_in_bytes))) {
+  std::vector<unsigned char> buffer;
+  try {
+    buffer.resize(size_in_bytes);
+  } catch (const std::exception&) {  // bad_alloc, or length_error beyond max_size
+    std::cerr << "ogdb file " << file_name << " is too large to load; no book loaded" << std::endl;
+    return;
+  }
+  if (size_in_bytes > 0 &&
+      !in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(size_in_bytes))) {
     std::cerr << "ogdb file " << file_name << " cannot be read; no book loaded" << std::endl;
     return;
   }

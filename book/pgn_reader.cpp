@@ -17,6 +17,12 @@ bool is_result_text(const std::string& t) { return t == "*" || t == "1-0" || t =
 
 }  // namespace
 
+PGN_READER::PGN_READER(std::istream& in) : m_in(in) {
+  std::string rest;
+  const bool ok = m_board.read_fen(START_FEN, rest);
+  ZK_ASSERT(ok);
+}
+
 void PGN_READER::skip_ws() {
   while (is_ws(m_in.peek())) m_in.get();
 }

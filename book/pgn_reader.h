@@ -27,7 +27,9 @@
 
 class PGN_READER {
  public:
-  explicit PGN_READER(std::istream& in) : m_in(in) {}
+  // The board starts as the start position, so that even a read_move before the first game works
+  // on a valid position.
+  explicit PGN_READER(std::istream& in);
 
   // Consumes white space (isspace).
   void skip_ws();

@@ -41,7 +41,7 @@ struct BB {
   // Writes val into bits p .. p+size-1, leaving the others unchanged.
   void put(unsigned p, unsigned size, bb_t val) {
     ZK_ASSERT(p + size <= 64);
-    ZK_ASSERT(val < (1ULL << size));
+    if (size < 64) ZK_ASSERT(val < (1ULL << size));  // a shift by 64 is undefined; every value fits
     const bb_t mask = (size == 64 ? ~0ULL : ((1ULL << size) - 1)) << p;
     m_bb = (m_bb & ~mask) | (val << p);
   }

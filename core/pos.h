@@ -19,8 +19,11 @@ struct POS {
     ZK_ASSERT(is_legal());
   }
   explicit POS(unsigned index) : m_index(index) { ZK_ASSERT(is_legal()); }
+  // Computed in 64 bits from the signed operands (a negative row or column wraps to an illegal
+  // index); the shift is done on the unsigned value, where it is defined for negative rows too.
   POS(int row, int col)
-      : m_index(static_cast<std::uint64_t>((static_cast<std::int64_t>(row) << 3) | static_cast<std::int64_t>(col))) {
+      : m_index((static_cast<std::uint64_t>(static_cast<std::int64_t>(row)) << 3) |
+                static_cast<std::uint64_t>(static_cast<std::int64_t>(col))) {
     ZK_ASSERT(is_legal());
   }
   // The square p shifted by row_sh rows and col_sh columns; the caller tests shift_is_legal first.

@@ -91,14 +91,13 @@ TEST(IterativeDeepening, TraceOfASmallSearch) {
   //   Kb1:  black stands on +128; white has no piece to take (pawn class, empty) -> 128, s = -128.
   //   Ka2:  window (MIN, 128): black's 128 reaches beta at once -> s = -128.
   //   Kxb2: material 0 -> s = 0.
-  //   Sorted: Kxb2 (0), then the two -128 in their order: Ka2 before Kb1... no: Kb1 was at
-  //   position 0 and swapped with Kxb2, so Ka2 (position 1) and Kb1 (position 2) are equal and stay.
+  //   Sort: Kxb2 (0) swaps with Kb1 at position 0, leaving Ka2, Kb1 behind it; equal, they stay.
   // Main loop (alpha MIN):
   //   Kxb2: ply 1, depth 200, full window; black's king moves (in black's frame h1g1, h1g2, h1h2)
   //         all score 0 (bare kings), no cut. s = 0, alpha = 0.
-  //   Ka2:  ply 1 window (MIN, 0): h1g1 leads to a capture node where white, 128 down, cannot gain
-  //         a pawn's worth above 0 -> 0; it reaches beta 0: cut after 1 try, h1g1 becomes ply 1's
-  //         killer. s = 0.
+  //   Ka2:  ply 1 window (MIN, 0): after h1g1 white, 128 down, stands below alpha 0 and even
+  //         taking the pawn would only reach 0 (gate) -> 0, which reaches beta 0: cut after 1 try,
+  //         h1g1 becomes ply 1's killer. s = 0.
   //   Kb1:  ply 1 window (MIN, 0): the killer h1g1 is legal and scores 0 = beta: killer cut-off.
   //   No move beat alpha 0 after Kxb2: no cut at the root; Kxb2 is the move.
   // Nodes: ply 0: 3; ply 1: 3 pre-search capture nodes + 3 + 1 + 1; ply 2: 3 + 1 + 1.

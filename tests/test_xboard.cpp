@@ -332,6 +332,18 @@ TEST(Xboard, QuitCommandsEndTheProcessAtOnceWithStatusZero) {
   }
 }
 
+TEST(Xboard, AnOverlongLineEndsTheCommandLoopLikeEndOfInput) {
+  XBOARD xb;
+  xb.expect_silent({"new"});
+  xb.engine.send_all({std::string(2000, 'x'), "e2e4"});
+  EXPECT_TRUE(xb.engine.read_to_end().empty());
+  EXPECT_EQ(xb.engine.wait_exit(), 0);
+  const std::vector<std::string> log = xb.log();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], "***" + std::string(1022, 'x') + " --- ");
+  EXPECT_EQ(log.back(), "UNKNOWN");
+}
+
 TEST(Xboard, MoveLimitCountsTheCurrentGameOnly) {
   const std::string shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
   std::vector<std::string> moves;
