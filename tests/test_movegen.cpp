@@ -3,6 +3,7 @@
 // promotions action, and the assertions that guard the generator's preconditions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -251,7 +252,7 @@ BOARD with_en_passant(const char* fen, unsigned col) {
 TEST(GenMovesDeath, CastlingPreconditionsPrintTheBoardFirst) {
   const BOARD no_h1 = with_castling("4k3/8/8/8/8/8/8/R3K3 w - -", 3);
   EXPECT_DEATH((stdout_to_stderr(), no_h1.gen_castling()),
-               "\nR3K3 w KQ - \n8  \\. \\. \\. \\. k .*A B C D E F G H\n.*Assertion `ally_piece_bb\\(R\\)\\[H1\\]' failed");
+               "\n4k3/8/8/8/8/8/8/R3K3 w KQ - \n8  \\. \\. \\. \\. k \\. \\. \\.    r .*A B C D E F G H\n.*Assertion `ally_piece_bb\\(R\\)\\[H1\\]' failed");
   const BOARD no_a1 = with_castling("4k3/8/8/8/8/8/8/4K2R w - -", 3);
   EXPECT_DEATH((stdout_to_stderr(), no_a1.gen_castling()),
                "4K2R w KQ - \n.*Assertion `ally_piece_bb\\(R\\)\\[A1\\]' failed");
