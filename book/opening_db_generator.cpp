@@ -1,6 +1,7 @@
 #include "book/opening_db_generator.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -185,10 +186,18 @@ void generate_opening_db(std::istream& pgn, std::ostream& db, std::ostream& log,
 }
 
 int generate_opening_db(const std::string& pgn_file, const std::string& out_file, unsigned max_plies) {
-  // The input first: when it cannot be read, an existing database stays as it is.
+  // The input first: when it cannot be read, an existing database stays as it is. A directory
+  // opens as a stream on some systems but reads as an empty collection, which would replace the
+  // database by an empty one.
+  std::error_code error;
   std::ifstream in(pgn_file, std::ios::binary);
-  if (!in.is_open()) {
+  if (!in.is_open() || std::filesystem::is_directory(pgn_file, error)) {
     std::cerr << "cannot open PGN file " << pgn_file << std::endl;
+    return 1;
+  }
+  // Truncating the output would destroy the input when both names lead to the same file.
+  if (std::filesystem::equivalent(pgn_file, out_file, error)) {
+    std::cerr << "the database file " << out_file << " is the PGN file itself; nothing written" << std::endl;
     return 1;
   }
   std::ofstream out(out_file, std::ios::binary | std::ios::trunc);

@@ -313,12 +313,24 @@ TEST(OpeningDb, UnopenableFilesStopTheRunWithoutTouchingTheDatabase) {
   EXPECT_NE(missing_input.err.find("missing.pgn"), std::string::npos) << missing_input.err;
   EXPECT_EQ(missing_input.out, "");
   EXPECT_EQ(missing_input.db, "old contents");
+  // A directory opens as a stream but is no collection: it must not empty the database.
+  const GEN_RUN directory_input = run_generator_files(dir.path(), db, 7);
+  EXPECT_EQ(directory_input.status, 1);
+  EXPECT_EQ(directory_input.out, "");
+  EXPECT_EQ(directory_input.db, "old contents");
 
   write_file(dir.path() + "/games.pgn", first_move_games({{"e4", 10, 0, 0}}));
   const GEN_RUN bad_output = run_generator_files(dir.path() + "/games.pgn", dir.path() + "/no/such/dir/book.ogdb", 7);
   EXPECT_EQ(bad_output.status, 1);
   EXPECT_NE(bad_output.err.find("no/such/dir/book.ogdb"), std::string::npos) << bad_output.err;
   EXPECT_EQ(bad_output.out, "");
+
+  // The same file as input and output: truncating the output would destroy the collection.
+  const std::string games = first_move_games({{"e4", 10, 0, 0}});
+  const GEN_RUN same_file = run_generator_files(dir.path() + "/games.pgn", dir.path() + "/./games.pgn", 7);
+  EXPECT_EQ(same_file.status, 1);
+  EXPECT_EQ(same_file.out, "");
+  EXPECT_EQ(slurp(dir.path() + "/games.pgn"), games);
 
   // The same through the program's gen_ogdb mode.
   const ENGINE_RUN run = run_engine({"gen_ogdb", dir.path() + "/missing.pgn", db});
