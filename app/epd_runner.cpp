@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -46,8 +47,9 @@ std::vector<std::string> read_test_lines(std::istream& in, std::size_t& stopped_
   stopped_at = 0;
   for (std::size_t number = 1; in.good(); ++number) {
     std::string line = read_line(in);
-    // read_line leaves the stream failed but not at its end only when the line did not fit.
-    if (in.fail() && !in.eof()) stopped_at = number;
+    // read_line leaves the stream failed, but neither at its end nor broken by a read error (as
+    // when the name is a directory), only when the line did not fit.
+    if (in.fail() && !in.eof() && !in.bad()) stopped_at = number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty()) lines.push_back(line);
   }
@@ -102,8 +104,10 @@ int run_epd(const PARAM& param) {
   std::int32_t passed = 0, unparsed = 0;
   std::int64_t total_nodes = 0;
 
+  // A directory opens as a stream but reads nothing: it is no test file.
+  std::error_code error;
   std::ifstream file(param.m_epd_file);
-  if (!file) {
+  if (!file || std::filesystem::is_directory(param.m_epd_file, error)) {
     std::cerr << "can't open epd file " << std::endl;
     run_timer.m_out = nullptr;  // the run never started: no timer report
     return 1;

@@ -132,7 +132,9 @@ void PARAM::parse_word() {
 // With the minimal depth above the maximal one every search ends without a move, which no mode
 // can play or report.
 void PARAM::check_depths() const {
-  if (m_min_depth > m_max_depth) {
+  // Only the searching modes need a move from every search; gen_ogdb reads --max_depth as its ply
+  // limit, and self and debug do not search.
+  if ((m_mode == MODE_XBOARD || m_mode == MODE_EPD) && m_min_depth > m_max_depth) {
     std::cerr << "--min_depth " << m_min_depth << " is greater than --max_depth " << m_max_depth
               << ": no search could end with a move" << std::endl;
     end_process(1);

@@ -6,6 +6,8 @@
 // Every iteration writes one report line to m_out:
 //   <ms> TAB "dep " d TAB "sc " score TAB "mv " move TAB
 // A book answer writes "OGDB: " and the move instead and leaves the killers alone.
+#include <climits>
+
 #include "book/ogdb.h"
 #include "core/clock_ms.h"
 #include "movegen/move_maker.h"
@@ -38,15 +40,19 @@ void DISPATCHER::solve(const BOARD& board, int min_depth, int max_depth) {
   for (auto& slots : m_killers) slots[0] = slots[1] = MOVE();
   // 6. Iterative deepening.
   MOVE answer = MOVE();
+  // Depths come from the command line unbounded: the depth units saturate instead of overflowing
+  // (the search only ever subtracts from them), and the loop stops at max_depth without stepping
+  // past INT_MAX.
   for (int d = min_depth; d <= max_depth; ++d) {
     const long start = clock_ms();
     for (MOVE& m : m_best_moves) m = MOVE();
-    const SCORE score = ab_search(board, 0, d * ONE_PLY, SCORE::MIN, SCORE::MAX);
+    const int depth = d > INT_MAX / ONE_PLY ? INT_MAX : d * ONE_PLY;
+    const SCORE score = ab_search(board, 0, depth, SCORE::MIN, SCORE::MAX);
     // Every root move loses to a forced mate when none raised the score: play the first one.
     answer = m_best_moves[0].empty() ? legal.move(0) : m_best_moves[0];
     m_out << (clock_ms() - start) << "\t" << "dep " << d << "\t" << "sc " << score << "\t" << "mv " << answer << "\t"
           << std::endl;
-    if (score == SCORE::MAX || score == SCORE::MIN) break;
+    if (score == SCORE::MAX || score == SCORE::MIN || d == max_depth) break;
   }
   // 7.
   m_ready = true;

@@ -85,10 +85,16 @@ TEST(CommandLine, ExitStatusAndMessages) {
       {{"-j", "99999999999", "--help"}, 1, exact(""), exact(THREADS_REFUSED)},
       {{"-j", "20", "debug"}, 0, any(), contains("running single-threaded\n")},
       {{"-j", "0", "debug"}, 0, any(), any()},
-      // Depths are compared after clamping.
-      {{"--max_depth", "1", "--min_depth", "3", "debug"}, 1, exact(""), contains(depth_refused)},
-      {{"--min_depth", "8", "debug"}, 1, exact(""), contains("greater than --max_depth 7")},
-      {{"--min_depth", "-5", "--max_depth", "0", "debug"}, 0, any(), any()},
+      // Depths are compared after clamping, for the modes that search.
+      {{"--max_depth", "1", "--min_depth", "3", "xboard"}, 1, exact(""), contains(depth_refused)},
+      {{"--min_depth", "8", "epd", "none.epd"}, 1, exact(""), contains("greater than --max_depth 7")},
+      {{"--min_depth", "8"}, 1, exact(""), contains("greater than --max_depth 7")},
+      {{"--min_depth", "-5", "--max_depth", "0", "epd", "none.epd"}, 1, exact(""), exact("can't open epd file \n")},
+      // A directory is no test file.
+      {{"epd", "."}, 1, exact(""), exact("can't open epd file \n")},
+      // gen_ogdb reads --max_depth as its ply limit only, and debug does not search.
+      {{"--max_depth", "2", "gen_ogdb", "none.pgn", "out.ogdb"}, 1, exact(""), contains("cannot open PGN file")},
+      {{"--min_depth", "8", "debug"}, 0, any(), any()},
       // Transposition table sizes: 32 and up (and negative values) give an empty table.
       {{"--tt_bits", "40", "debug"}, 0, any(), any()},
       {{"--tt_bits", "-1", "debug"}, 0, any(), any()},

@@ -103,6 +103,15 @@ TEST(EpdRunner, UnopenableFileEndsWithStatusOne) {
   }
 }
 
+// A directory opens as a stream but fails at its first read: that is no overlong line, so no
+// warning claims one.
+TEST(EpdRunner, AReadErrorIsNotReportedAsAnOverlongLine) {
+  SCRATCH_DIR dir;
+  const ENGINE_RUN run = run_epd_file(dir.path());
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.err.find("longer than"), std::string::npos) << run.err;
+}
+
 // Files written here rather than kept as fixtures: CRLF line ends and a line of a chosen length.
 TEST(EpdRunner, CarriageReturnsAreDroppedAndAnOverlongLineStopsTheReadingWithAWarning) {
   const std::string test_line = std::string(HANGING_QUEEN) + " bm exd5; id \"";

@@ -2,6 +2,7 @@
 // fallback move, a hand-checked trace, and the bench signature.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <regex>
 #include <string>
@@ -59,6 +60,20 @@ TEST(IterativeDeepening, WhenEveryMoveIsMatedTheFirstLegalMoveIsPlayed) {
   EXPECT_EQ(reports(t.out.str()), std::vector<std::string>{"dep 4\tsc MIN\tmv h1g1\t"});
   EXPECT_TRUE(t.d.m_best_moves[0].empty()) << "no root move raised alpha";
   EXPECT_EQ(t.d.m_best_move, MOVE_MAKER(b).move(0));
+}
+
+TEST(IterativeDeepening, DepthsAtTheTopOfTheIntRangeRunEachIterationOnce) {
+  // White is in check from the pawn on b7 and every escape stalemates Black, so even an unbounded
+  // depth searches one ply: the depth units must not overflow and the loop must end at max_depth.
+  TRACED_DISPATCHER t;
+  const BOARD b = board_of("k7/Pp6/1PKP4/8/8/8/8/8 w - -");
+  t.d.set_task(b, INT_MAX - 1, INT_MAX);
+  const std::vector<std::string> lines = reports(t.out.str());
+  ASSERT_EQ(lines.size(), 2u) << t.out.str();
+  EXPECT_EQ(lines[0].substr(0, 22), "dep 2147483646\tsc 0\tmv");
+  EXPECT_EQ(lines[1].substr(0, 22), "dep 2147483647\tsc 0\tmv");
+  const MOVE_MAKER legal(b);
+  EXPECT_LT(legal.index_of(t.d.m_best_move), legal.m_count);
 }
 
 TEST(IterativeDeepening, NoMoveWithoutIterationOrLegalMove) {
