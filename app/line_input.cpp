@@ -10,7 +10,10 @@ std::string read_line(std::istream& in) {
   if (!in.good()) return std::string();
   char buffer[LINE_BUFFER_SIZE];
   in.getline(buffer, LINE_BUFFER_SIZE);
-  return std::string(buffer);
+  // The count includes the newline when one was taken; a NUL byte is kept like any other byte.
+  std::streamsize n = in.gcount();
+  if (n > 0 && !(in.rdstate() & (std::ios::eofbit | std::ios::failbit))) --n;
+  return std::string(buffer, static_cast<std::size_t>(n));
 }
 
 void read_string_vector(std::vector<std::string>& lines, std::istream& in) {

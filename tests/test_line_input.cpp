@@ -17,6 +17,11 @@ TEST(LineInput, ReadLineStopsAtTheEndOfInput) {
   EXPECT_FALSE(in.good());
   EXPECT_EQ(read_line(in), "");
 
+  // A NUL byte is part of the line, not its end.
+  std::istringstream nul(std::string("e2\0e4\nnext", 10));
+  EXPECT_EQ(read_line(nul), std::string("e2\0e4", 5));
+  EXPECT_EQ(read_line(nul), "next");
+
   std::istringstream empty("");
   EXPECT_EQ(read_line(empty), "");
   EXPECT_FALSE(empty.good());
