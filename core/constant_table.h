@@ -1,8 +1,9 @@
 // Board geometry that does not depend on the position, computed once before main runs.
 //
 // All sets are in the side-relative frame: the ally's pawns move towards higher rows. Nothing in
-// TABLE changes after start-up; attack sets and pawn moves are single indexed loads, and sliding
-// attacks walk ray_bb (movegen/attacks.h). `random_values` is the compiled-in Zobrist table.
+// TABLE changes after start-up; attack sets and pawn moves are single indexed loads. Sliding
+// attacks use their own line tables (movegen/attacks.h), which give the same sets as cutting each
+// ray_bb after its first blocker. `random_values` is the compiled-in Zobrist table.
 #pragma once
 
 #include "core/bb.h"

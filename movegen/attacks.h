@@ -25,6 +25,9 @@ struct LINE_TABLE {
   bb_t rank[64];                     // EAST and WEST rays
   bb_t diag[64];                     // NORTH_EAST and SOUTH_WEST rays
   bb_t anti[64];                     // NORTH_WEST and SOUTH_EAST rays
+  bb_t square[64];                    // the square itself: a load is cheaper than a variable shift
+  bb_t rook_lines[64];                // file | rank
+  bb_t bishop_lines[64];              // diag | anti
   std::uint8_t rank_attacks[8][64];  // [col][occupancy of columns 1..6] -> attacked columns
 };
 
@@ -42,6 +45,11 @@ constexpr LINE_TABLE make_line_table() {
       if (row + d < 8 && col - d >= 0) t.anti[s] |= 1ULL << (s + 7 * d);
       if (row - d >= 0 && col + d < 8) t.anti[s] |= 1ULL << (s - 7 * d);
     }
+  }
+  for (int s = 0; s < 64; ++s) {
+    t.square[s] = 1ULL << s;
+    t.rook_lines[s] = t.file[s] | t.rank[s];
+    t.bishop_lines[s] = t.diag[s] | t.anti[s];
   }
   for (int col = 0; col < 8; ++col) {
     for (unsigned inner = 0; inner < 64; ++inner) {
@@ -80,12 +88,12 @@ inline bb_t rank_attacks(unsigned pos, bb_t occ) {
 
 // The squares a bishop / rook on pos reaches: each line up to and including its first blocker.
 inline bb_t bishop_reach(unsigned pos, bb_t occ) {
-  const bb_t bit = 1ULL << pos;
+  const bb_t bit = LINES.square[pos];
   return line_attacks(occ, LINES.diag[pos], bit) | line_attacks(occ, LINES.anti[pos], bit);
 }
 
 inline bb_t rook_reach(unsigned pos, bb_t occ) {
-  return line_attacks(occ, LINES.file[pos], 1ULL << pos) | rank_attacks(pos, occ);
+  return line_attacks(occ, LINES.file[pos], LINES.square[pos]) | rank_attacks(pos, occ);
 }
 
 }  // namespace zk_attacks
@@ -114,16 +122,15 @@ inline bool BOARD::attacked_by_enemy(POS pos) const {
   using namespace zk_attacks;
   const unsigned s = pos;
   const bb_t enemy = m_side_bb[D].m_bb;
-  if ((m_piece_bb[N].m_bb & enemy & TABLE.knight_bb[s].m_bb) ||
-      (m_piece_bb[P].m_bb & enemy & TABLE.pawn_capture_bb[s].m_bb) ||
-      (m_piece_bb[K].m_bb & enemy & TABLE.king_bb[s].m_bb))
+  if (((m_piece_bb[N].m_bb & TABLE.knight_bb[s].m_bb) | (m_piece_bb[P].m_bb & TABLE.pawn_capture_bb[s].m_bb) |
+       (m_piece_bb[K].m_bb & TABLE.king_bb[s].m_bb)) & enemy)
     return true;
   const bb_t occ = occupied_bb();
   const bb_t q = m_piece_bb[Q].m_bb & enemy;
   const bb_t rq = q | (m_piece_bb[R].m_bb & enemy);
-  if ((rq & (LINES.file[s] | LINES.rank[s])) && (rook_reach(s, occ) & rq)) return true;
+  if ((rq & LINES.rook_lines[s]) && (rook_reach(s, occ) & rq)) return true;
   const bb_t bq = q | (m_piece_bb[B].m_bb & enemy);
-  return (bq & (LINES.diag[s] | LINES.anti[s])) && (bishop_reach(s, occ) & bq);
+  return (bq & LINES.bishop_lines[s]) && (bishop_reach(s, occ) & bq);
 }
 
 inline bool BOARD::king_attacked() const {

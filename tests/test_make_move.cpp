@@ -60,7 +60,7 @@ TEST(MakeMove, CapturesAndPromotions) {
       {"4k3/1P6/8/8/8/8/8/4K3 w - -", "b7", "b8", 0, 128, P},       // no promotion field: a pawn on b8
       {"4k3/8/8/8/8/8/4P3/4K3 w - -", "e2", "e3", Q, 1152, Q},      // the field is trusted for every pawn
       {"4k3/8/8/8/8/8/8/3QK3 w - -", "d1", "d8", R, 1152, Q},       // and ignored for other pieces
-      {"r3k3/1P6/8/8/8/8/8/4K3 w - -", "b7", "a8", R, 1280, R},      // -640 + 128 -> 640 + 640
+      {"r3k3/1P6/8/8/8/8/8/4K3 w - -", "b7", "a8", R, 640, R},  // -512, + 640 captured, + 512 promoted
   };
   for (const auto& c : cases) {
     const BOARD b = after(board_of(c.fen), c.from, c.to, c.promotion);
@@ -206,7 +206,8 @@ TEST(MakeMoveDeath, BrokenMoves) {
   const BOARD start = board_of(START_FEN);
   BOARD out;
   EXPECT_DEATH((stdout_to_stderr(), start.make_move(out, MOVE(sq("e1"), sq("e2")))),
-               "\nrnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - \n8  r n b q k b n r .*Assertion `!ally_bb\\(\\)\\[to\\]' failed");
+               "\nrnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - \n8  r n b q k b n r "
+               ".*Assertion `!ally_bb\\(\\)\\[to\\]' failed");
   EXPECT_DEATH(start.make_move(out, MOVE(sq("e4"), sq("e5"))), "Assertion `get_occupied\\(from\\)' failed");
   EXPECT_DEATH(start.make_move(out, MOVE(sq("e2"), sq("e3"), 6)), "Assertion `p <= P' failed");
   const BOARD king_capture = board_of("R3k3/8/8/8/8/8/8/4K3 w - -");
