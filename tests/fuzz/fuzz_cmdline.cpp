@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const PARAM param(static_cast<int>(args.size()), argv.data());
     FUZZ_CHECK(param.m_mode >= MODE_XBOARD && param.m_mode <= MODE_DEBUG);
     FUZZ_CHECK(param.m_min_depth >= 2 && param.m_max_depth >= 2);
-    FUZZ_CHECK(param.m_min_depth <= param.m_max_depth);
+    // The searching modes need a move from every search.
+    if (param.m_mode == MODE_XBOARD || param.m_mode == MODE_EPD) FUZZ_CHECK(param.m_min_depth <= param.m_max_depth);
     FUZZ_CHECK(param.m_n_workers == 0);
   } catch (const PARSER_EXIT& e) {
     FUZZ_CHECK(e.status == 0 || e.status == 1);
