@@ -35,7 +35,7 @@ bool parse_depth(const char* text, int& depth) {
 bool read_position(const std::string& fen, BOARD& board) {
   std::string rest;
   if (!board.read_fen(fen, rest) || !board.is_valid()) {
-    std::cerr << std::endl << "failed to parse: " << fen << std::endl;
+    std::cerr << "failed to parse: " << fen << std::endl;
     return false;
   }
   return true;
@@ -120,18 +120,17 @@ namespace {
 
 struct SUITE_CASE {
   const char* fen;
-  int depth;
-  std::uint64_t nodes;
+  std::uint64_t nodes[6];  // published counts at depths 1, 2, ...; 0 past the deepest
 };
 
-// Published counts at the deepest depth of each position; shallower ones run in the test suite.
+// Published counts; the shallower ones also run in the test suite.
 const SUITE_CASE SUITE[] = {
-    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", 6, 119060324ULL},
-    {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 5, 193690690ULL},
-    {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", 6, 11030083ULL},
-    {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -", 5, 15833292ULL},
-    {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ -", 5, 89941194ULL},
-    {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - -", 5, 164075551ULL},
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", {20, 400, 8902, 197281, 4865609, 119060324}},
+    {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", {48, 2039, 97862, 4085603, 193690690, 0}},
+    {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", {14, 191, 2812, 43238, 674624, 11030083}},
+    {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -", {6, 264, 9467, 422333, 15833292, 0}},
+    {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ -", {44, 1486, 62379, 2103487, 89941194, 0}},
+    {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - -", {46, 2079, 89890, 3894594, 164075551, 0}},
 };
 
 }  // namespace
@@ -146,25 +145,26 @@ int bench_perft_suite(int argc, char** argv) {
   std::uint64_t total_nodes = 0;
   double total_ms = 0;
   for (const SUITE_CASE& c : SUITE) {
-    if (c.depth > max_depth) {
-      std::cout << "skip  " << c.fen << " depth " << c.depth << std::endl;
-      continue;
-    }
+    int depth = 0;
+    while (depth < 6 && c.nodes[depth] != 0 && depth < max_depth) ++depth;
     BOARD board;
     if (!read_position(c.fen, board)) return 2;
     const double start = wall_ms();
-    const std::uint64_t nodes = perft_nodes(board, c.depth);
+    const std::uint64_t nodes = perft_nodes(board, depth);
     const double ms = wall_ms() - start;
     total_nodes += nodes;
     total_ms += ms;
-    const bool ok = nodes == c.nodes;
+    const std::uint64_t expected = c.nodes[depth - 1];
+    const bool ok = nodes == expected;
     if (!ok) ++failures;
-    std::cout << (ok ? "ok    " : "FAIL  ") << c.fen << " depth " << c.depth << ": " << nodes;
-    if (!ok) std::cout << " (expected " << c.nodes << ")";
+    std::cout << (ok ? "ok    " : "FAIL  ") << c.fen << " depth " << depth << ": " << nodes;
+    if (!ok) std::cout << " (expected " << expected << ")";
     std::cout << ", " << static_cast<long long>(ms + 0.5) << " ms" << std::endl;
   }
   report(total_nodes, total_ms);
-  std::cout << (failures ? "FAILED: " : "all counts match") << (failures ? std::to_string(failures) : "")
-            << std::endl;
+  if (failures)
+    std::cout << "FAILED: " << failures << " counts differ" << std::endl;
+  else
+    std::cout << "all counts match" << std::endl;
   return failures ? 1 : 0;
 }

@@ -8,8 +8,8 @@
 // Both entry points take the arguments of their subcommand, argv[0] being the subcommand word:
 //   perft DEPTH [FEN] [--divide]   one position (the start position without FEN); --divide first
 //                                  prints the count below every legal root move, in real coordinates
-//   perft-suite [MAX_DEPTH]        the published deep counts of six standard positions, each at its
-//                                  deepest published depth (or MAX_DEPTH if smaller)
+//   perft-suite [MAX_DEPTH]        the published counts of six standard positions, each at its
+//                                  deepest published depth, or at MAX_DEPTH if that is smaller
 // They return the process exit status: 0 on success, 1 on a count that differs from the published
 // one, 2 on a malformed command line or FEN.
 #pragma once

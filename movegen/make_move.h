@@ -16,10 +16,11 @@
 #include "movegen/attacks.h"
 #include "movegen/gen_moves.h"
 
-inline void BOARD::make_move(BOARD& out, PIECE piece, POS from, POS to, PIECE to_piece) const {
+inline __attribute__((always_inline)) void BOARD::make_move(BOARD& out, PIECE piece, POS from, POS to,
+                                                         PIECE to_piece) const {
   ZK_ASSERT(m_material < SCORE::MAX && m_material > SCORE::MIN);
   const unsigned f = from, t = to;
-  const bb_t from_bit = 1ULL << f, to_bit = 1ULL << t;
+  const bb_t from_bit = zk_attacks::LINES.square[f], to_bit = zk_attacks::LINES.square[t];
   if (m_side_bb[L].m_bb & to_bit) {
     zk_gen::print_board_before_failure(*this);
     ZK_ASSERT(!ally_bb()[to]);
@@ -101,19 +102,25 @@ inline void BOARD::make_move(BOARD& out, PIECE piece, POS from, POS to, PIECE to
   }
 }
 
-inline void BOARD::make_move(BOARD& out, MOVE m) const {
+// Both forms are forced inline: the king attack test that follows every call reads the fields just
+// written, and with a constant kind (see below) the tests that do not apply to it fold away.
+inline __attribute__((always_inline)) void BOARD::make_move(BOARD& out, MOVE m) const {
   out = *this;
   const POS from = m.from(), to = m.to();
-  const bb_t bit = 1ULL << static_cast<unsigned>(from);
+  const bb_t bit = zk_attacks::LINES.square[from];
+  // The kinds are tested in the order P, N, B, R, Q, else K; each call passes its kind as a
+  // constant, so the five-argument form is compiled once per kind. An empty square matches none of
+  // the kinds, so testing it only where no kind matched fails the same moves.
   if (m_piece_bb[P].m_bb & bit) {
     make_move(out, P, from, to, PIECE(m.promotion()));
     return;
   }
-  ZK_ASSERT(get_occupied(from));
-  PIECE piece = K;
-  if (m_piece_bb[N].m_bb & bit) piece = N;
-  else if (m_piece_bb[B].m_bb & bit) piece = B;
-  else if (m_piece_bb[R].m_bb & bit) piece = R;
-  else if (m_piece_bb[Q].m_bb & bit) piece = Q;
-  make_move(out, piece, from, to, K);
+  if (m_piece_bb[N].m_bb & bit) make_move(out, N, from, to, K);
+  else if (m_piece_bb[B].m_bb & bit) make_move(out, B, from, to, K);
+  else if (m_piece_bb[R].m_bb & bit) make_move(out, R, from, to, K);
+  else if (m_piece_bb[Q].m_bb & bit) make_move(out, Q, from, to, K);
+  else {
+    ZK_ASSERT(get_occupied(from));
+    make_move(out, K, from, to, K);
+  }
 }

@@ -41,7 +41,8 @@ bb_t slow_reach(const BOARD& b, POS pos, const int steps[4][2]) {
 bb_t slow_leaper(POS pos, const int (*steps)[2], int n) {
   bb_t out = 0;
   for (int i = 0; i < n; ++i)
-    if (pos.shift_is_legal(steps[i][0], steps[i][1])) out |= 1ULL << static_cast<unsigned>(POS(pos, steps[i][0], steps[i][1]));
+    if (pos.shift_is_legal(steps[i][0], steps[i][1]))
+      out |= 1ULL << static_cast<unsigned>(POS(pos, steps[i][0], steps[i][1]));
   return out;
 }
 
@@ -252,7 +253,8 @@ BOARD with_en_passant(const char* fen, unsigned col) {
 TEST(GenMovesDeath, CastlingPreconditionsPrintTheBoardFirst) {
   const BOARD no_h1 = with_castling("4k3/8/8/8/8/8/8/R3K3 w - -", 3);
   EXPECT_DEATH((stdout_to_stderr(), no_h1.gen_castling()),
-               "\n4k3/8/8/8/8/8/8/R3K3 w KQ - \n8  \\. \\. \\. \\. k \\. \\. \\.    r .*A B C D E F G H\n.*Assertion `ally_piece_bb\\(R\\)\\[H1\\]' failed");
+               "\n4k3/8/8/8/8/8/8/R3K3 w KQ - \n8  \\. \\. \\. \\. k \\. \\. \\.    r .*A B C D E F G H\n"
+               ".*Assertion `ally_piece_bb\\(R\\)\\[H1\\]' failed");
   const BOARD no_a1 = with_castling("4k3/8/8/8/8/8/8/4K2R w - -", 3);
   EXPECT_DEATH((stdout_to_stderr(), no_a1.gen_castling()),
                "4K2R w KQ - \n.*Assertion `ally_piece_bb\\(R\\)\\[A1\\]' failed");
@@ -260,7 +262,8 @@ TEST(GenMovesDeath, CastlingPreconditionsPrintTheBoardFirst) {
   EXPECT_DEATH((stdout_to_stderr(), king_away.gen_castling()), "R2K3R w K - \n.*Assertion `pos == POS\\(E1\\)' failed");
   // Reached through the generator as well.
   GEN_MOVE_ACTION_STORE action;
-  EXPECT_DEATH((stdout_to_stderr(), no_h1.gen_moves(action)), "R3K3 w KQ - \n.*Assertion `ally_piece_bb\\(R\\)\\[H1\\]' failed");
+  EXPECT_DEATH((stdout_to_stderr(), no_h1.gen_moves(action)),
+               "R3K3 w KQ - \n.*Assertion `ally_piece_bb\\(R\\)\\[H1\\]' failed");
 }
 
 TEST(GenMovesDeath, KingAndEnPassantPreconditions) {

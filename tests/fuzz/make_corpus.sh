@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the seed corpora of the fuzz harnesses from the shared test data, the FEN texts of the
-# unit tests and the hand-written seeds of tests/fuzz/seeds, one directory per harness:
+# Builds the seed corpora of the fuzz harnesses from the shared test data, the fixtures and FEN
+# texts of the unit tests and the hand-written seeds of tests/fuzz/seeds, one directory per
+# harness:
 #
 #   make_corpus.sh OUT_DIR [SHARED_DATA_DIR] [ENGINE]
 #
@@ -24,7 +25,8 @@ put() { cat >"$out/$1/seed-$2"; }
 
 # EPD lines, as they are in the files (CRLF ends and a missing final newline included), and the
 # FEN set-ups of the PGN files and FEN literals of the unit tests.
-for f in "$data"/epd/*.epd; do
+for f in "$data"/epd/*.epd "$src"/tests/fixtures/*/*.epd; do
+  [ -e "$f" ] || continue
   base="$(basename "$f" .epd)"
   awk -v dir="$out/epd_line" -v base="$base" \
     '{ name = sprintf("%s/seed-%s-%04d", dir, base, NR); printf "%s", $0 > name; close(name) }' "$f"
@@ -47,7 +49,8 @@ done
 
 # PGN: the first games of each file, one game to a file, with their own line ends, and a few
 # files of several games in a row.
-for f in "$data"/pgn/*.pgn; do
+for f in "$data"/pgn/*.pgn "$src"/tests/fixtures/*/*.pgn; do
+  [ -e "$f" ] || continue
   base="$(basename "$f" .pgn)"
   awk -v dir="$out/pgn" -v base="$base" '
     /^\[Event / { games++; if (name) close(name); if (games > 60) exit;
