@@ -39,6 +39,20 @@ std::string read_all(std::FILE* file) {
 
 }  // namespace
 
+std::vector<std::string> engine_words(const std::vector<std::string>& args) {
+  std::vector<std::string> words;
+  words.push_back(ZELKORA_BINARY);
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
+std::vector<char*> c_argv(std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
 ENGINE_RUN run_engine(const std::vector<std::string>& args, const ENGINE_RUN_OPTIONS& options) {
   std::FILE* in = std::tmpfile();
   std::FILE* out = std::tmpfile();
@@ -48,12 +62,8 @@ ENGINE_RUN run_engine(const std::vector<std::string>& args, const ENGINE_RUN_OPT
   std::fflush(in);
   std::rewind(in);
 
-  std::vector<std::string> words;
-  words.push_back(ZELKORA_BINARY);
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> words = engine_words(args);
+  std::vector<char*> argv = c_argv(words);
   std::vector<std::string> variables = options.environment;
   std::vector<char*> envp;
   for (std::string& v : variables) envp.push_back(v.data());  // first, so they win over the test's

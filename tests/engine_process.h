@@ -26,6 +26,11 @@ struct ENGINE_RUN {
   bool timed_out = false;
 };
 
+// The engine's argument words: the binary's path followed by args.
+std::vector<std::string> engine_words(const std::vector<std::string>& args);
+// A null-terminated argument vector pointing into words, which must outlive it.
+std::vector<char*> c_argv(std::vector<std::string>& words);
+
 ENGINE_RUN run_engine(const std::vector<std::string>& args,
                       const ENGINE_RUN_OPTIONS& options = ENGINE_RUN_OPTIONS());
 

@@ -1,5 +1,7 @@
 #include "engine_session.h"
 
+#include "tests/engine_process.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -32,12 +34,8 @@ ENGINE_SESSION::ENGINE_SESSION(const std::vector<std::string>& args) {
   if (pipe2(to_engine, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
   if (pipe2(from_engine, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
 
-  std::vector<std::string> words;
-  words.push_back(ZELKORA_BINARY);
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> words = engine_words(args);
+  std::vector<char*> argv = c_argv(words);
 
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
