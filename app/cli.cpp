@@ -14,7 +14,6 @@
 
 namespace {
 
-const char* const NEW_GAME_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 const char* const FEATURES = "feature playother=1 colors=0 done=1 sigint=0 sigterm=0";
 
 bool is_blank(char ch) { return std::isspace(static_cast<unsigned char>(ch)) != 0; }
@@ -77,7 +76,7 @@ void CLI::split_line() {
 
 void CLI::cmd_new() {
   std::string rest;
-  const bool ok = m_board.read_fen(NEW_GAME_FEN, rest);
+  const bool ok = m_board.read_fen(START_FEN, rest);
   ZK_ASSERT(ok);
   m_has_position = true;
   // A new game starts a new history: the move limit and the repetition table count this game.

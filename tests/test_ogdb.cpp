@@ -21,7 +21,7 @@ using search_test::lines_of;
 using search_test::move_of;
 using search_test::TRACED_DISPATCHER;
 
-const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+const char* const START = START_FEN;
 
 using BYTES = std::vector<unsigned char>;
 

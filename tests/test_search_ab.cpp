@@ -18,7 +18,7 @@ using search_test::lines_of;
 using search_test::move_of;
 using search_test::TRACED_DISPATCHER;
 
-const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+const char* const START = START_FEN;
 
 // Marks every per-ply entry so that a write can be seen.
 void mark_state(DISPATCHER& d) {

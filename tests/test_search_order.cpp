@@ -18,7 +18,7 @@ using search_test::lines_of;
 using search_test::move_of;
 using search_test::TRACED_DISPATCHER;
 
-const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+const char* const START = START_FEN;
 
 // The moves of b in the order order_moves leaves them.
 std::vector<std::string> ordered(DISPATCHER& d, const BOARD& b, int depth) {
