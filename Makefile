@@ -20,34 +20,41 @@ CMAKE        ?= cmake
 CTEST        ?= ctest
 ARGS         ?=
 
-.PHONY: all build run test test-sanitize bench install clean help fuzz fuzz-smoke
+.PHONY: all build run test test-sanitize bench install clean help fuzz fuzz-smoke deps deps-fuzz
 
 all: build
 
 help:
 	@sed -n '3,11s/^# \{0,1\}//p' $(firstword $(MAKEFILE_LIST))
 
-$(BUILD_DIR)/CMakeCache.txt:
+# Missing Debian packages are installed when run as root; otherwise the exact command is printed.
+deps:
+	@.ci/deps build
+
+deps-fuzz:
+	@.ci/deps build fuzz
+
+$(BUILD_DIR)/CMakeCache.txt: | deps
 	$(CMAKE) -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
 
-$(SANITIZE_DIR)/CMakeCache.txt:
+$(SANITIZE_DIR)/CMakeCache.txt: | deps
 	$(CMAKE) -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKORA_SANITIZE=ON
 
-$(FUZZ_DIR)/CMakeCache.txt:
+$(FUZZ_DIR)/CMakeCache.txt: | deps-fuzz
 	$(CMAKE) -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$(CLANGXX) \
 	  -DZELKORA_FUZZ=ON -DZELKORA_TESTS=OFF
 
-build: $(BUILD_DIR)/CMakeCache.txt
+build: deps $(BUILD_DIR)/CMakeCache.txt
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS)
 
-run: $(BUILD_DIR)/CMakeCache.txt
+run: deps $(BUILD_DIR)/CMakeCache.txt
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target zelkora
 	./$(BUILD_DIR)/zelkora $(ARGS)
 
 test: build
 	cd $(BUILD_DIR) && $(CTEST) --output-on-failure --no-tests=error -j $(JOBS)
 
-test-sanitize: $(SANITIZE_DIR)/CMakeCache.txt
+test-sanitize: deps $(SANITIZE_DIR)/CMakeCache.txt
 	$(CMAKE) --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && $(CTEST) --output-on-failure --no-tests=error -j $(JOBS)
 
@@ -55,7 +62,7 @@ bench: $(BUILD_DIR)/CMakeCache.txt
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target zelkora-bench
 
 # The engine binary of the fuzz build only makes database seeds (gen_ogdb) for the corpus.
-fuzz: $(FUZZ_DIR)/CMakeCache.txt
+fuzz: deps-fuzz $(FUZZ_DIR)/CMakeCache.txt
 	$(CMAKE) --build $(FUZZ_DIR) -j $(JOBS) --target zelkora zelkora_fuzzers
 	tests/fuzz/make_corpus.sh $(FUZZ_DIR)/corpus "" $(FUZZ_DIR)/zelkora
 

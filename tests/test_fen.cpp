@@ -199,7 +199,7 @@ TEST(Fen, EpdFilesRoundTrip) {
   const char* files[] = {"ECM.epd", "ERET.epd", "bratko_kopec_test.epd", "eet.epd", "wacnew.epd"};
   unsigned positions = 0;
   for (const char* name : files) {
-    const std::string path = std::string(ZELKORA_SHARED_DIR) + "/data/epd/" + name;
+    const std::string path = std::string(ZELKORA_TEST_DATA_DIR) + "/epd/" + name;
     std::ifstream in(path, std::ios::binary);
     ASSERT_TRUE(in) << path;
     for (std::string line; std::getline(in, line);) {

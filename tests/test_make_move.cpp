@@ -134,7 +134,8 @@ TEST(IsPseudoMove, AgreesWithTheGenerator) {
       "r3k2r/8/8/8/8/8/5r2/R3K2R w KQkq -",
       "r3k2r/1P6/8/3pP3/8/8/8/R3K2R w KQkq d6",
   };
-  std::ifstream in(std::string(ZELKORA_SHARED_DIR) + "/data/epd/wacnew.epd");
+  std::ifstream in(std::string(ZELKORA_TEST_DATA_DIR) + "/epd/wacnew.epd");
+  ASSERT_TRUE(in.is_open()) << "test data missing: tests/data/epd/wacnew.epd";
   for (std::string line; std::getline(in, line);) fens.push_back(line);
   for (const std::string& fen : fens) {
     const BOARD b = board_of(fen);

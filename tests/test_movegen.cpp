@@ -59,7 +59,8 @@ bb_t slow_attackers(const BOARD& b, POS pos) {
 std::vector<BOARD> epd_boards() {
   std::vector<BOARD> boards;
   for (const char* name : {"wacnew.epd", "eet.epd", "bratko_kopec_test.epd"}) {
-    std::ifstream in(std::string(ZELKORA_SHARED_DIR) + "/data/epd/" + name);
+    std::ifstream in(std::string(ZELKORA_TEST_DATA_DIR) + "/epd/" + name);
+    if (!in.is_open()) ADD_FAILURE() << "test data missing: tests/data/epd/" << name;
     for (std::string line; std::getline(in, line);) {
       BOARD b;
       std::string rest;

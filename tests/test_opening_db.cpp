@@ -425,7 +425,7 @@ TEST(OpeningDb, LoggedPositionsMatchTheirRecords) {
 // The same check over a real collection: 2234 games and 11 forfeits without moves, 7 plies.
 TEST(OpeningDb, RealCollectionLogMatchesItsRecords) {
   SCRATCH_DIR dir;
-  const GEN_RUN r = run_generator_files(std::string(ZELKORA_SHARED_DIR) + "/data/pgn/twic0920.pgn", dir.path() + "/twic.ogdb", 7);
+  const GEN_RUN r = run_generator_files(std::string(ZELKORA_TEST_DATA_DIR) + "/pgn/twic0920.pgn", dir.path() + "/twic.ogdb", 7);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err.substr(r.err.rfind("read :")), "read :2245\tHASH size: 1487\n");
   EXPECT_EQ(check_log_against_database(r), 126u);

@@ -203,7 +203,7 @@ TEST(PgnReader, ReadsTheRealCollections) {
       {"mate_in_2.pgn", 2, 164},
   };
   for (const FILE_CASE& c : cases) {
-    std::ifstream in(std::string(ZELKORA_SHARED_DIR) + "/data/pgn/" + c.file, std::ios::binary);
+    std::ifstream in(std::string(ZELKORA_TEST_DATA_DIR) + "/pgn/" + c.file, std::ios::binary);
     ASSERT_TRUE(in.is_open()) << c.file;
     const READ_ALL r = read_all(in);
     EXPECT_TRUE(r.ended) << c.file;

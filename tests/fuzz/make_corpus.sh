@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Builds the seed corpora of the fuzz harnesses from the shared test data, the fixtures and FEN
+# Builds the seed corpora of the fuzz harnesses from the test data of tests/data, the fixtures and FEN
 # texts of the unit tests and the hand-written seeds of tests/fuzz/seeds, one directory per
 # harness:
 #
-#   make_corpus.sh OUT_DIR [SHARED_DATA_DIR] [ENGINE]
+#   make_corpus.sh OUT_DIR [DATA_DIR] [ENGINE]
 #
 # OUT_DIR/<harness>/ receives small files (one EPD line, one SAN token, a few PGN games, ...).
-# SHARED_DATA_DIR defaults to ../shared/data beside the source tree. ENGINE, an engine binary,
+# DATA_DIR defaults to tests/data of the source tree. ENGINE, an engine binary,
 # is used only to build database files for the database harness (gen_ogdb over a few games);
 # without it that corpus holds hand-made files only. Existing files are kept, so a corpus that
 # grew during earlier runs stays.
@@ -14,8 +14,8 @@ set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 src="$(cd "$here/../.." && pwd)"
-out="${1:?usage: make_corpus.sh OUT_DIR [SHARED_DATA_DIR] [ENGINE]}"
-data="${2:-$src/../shared/data}"
+out="${1:?usage: make_corpus.sh OUT_DIR [DATA_DIR] [ENGINE]}"
+data="${2:-$src/tests/data}"
 engine="${3:-}"
 
 for h in epd_line san pgn ogdb xboard cmdline; do mkdir -p "$out/$h"; done
