@@ -10,6 +10,7 @@
 #include "app/epd_runner.h"
 #include "app/param.h"
 #include "app/self_play.h"
+#include "app/uci_mode.h"
 #include "app/xboard_mode.h"
 #include "book/ogdb.h"
 #include "book/opening_db_generator.h"
@@ -22,7 +23,11 @@ int main(int argc, char** argv) {
 
   switch (param.m_mode) {
     case MODE_XBOARD:
+      // Without a command word, a first line "uci" hands the session to the UCI front end.
+      if (!param.m_mode_given && take_uci_first_line(std::cin)) return run_uci_mode(param, true);
       return run_xboard_mode(param);
+    case MODE_UCI:
+      return run_uci_mode(param);
     case MODE_EPD:
       return run_epd(param);
     case MODE_SELF:

@@ -46,7 +46,9 @@ PARAM::PARAM(int argc, char** argv)
       m_tt_bits(2),
       m_n_workers(0),
       m_seed(0),
-      m_mode(MODE_NONE) {
+      m_mode(MODE_NONE),
+      m_max_depth_given(false),
+      m_mode_given(false) {
   m_seed = static_cast<int>(std::time(nullptr) % 1000000);
 
   // 1. Options and the command word, then the command's parameters. Every branch steps past at
@@ -61,6 +63,7 @@ PARAM::PARAM(int argc, char** argv)
       usage(std::cout);  // nothing may follow a complete command
     }
   }
+  m_mode_given = m_mode != MODE_NONE;
   if (m_mode == MODE_NONE) m_mode = MODE_XBOARD;
 
   // 2. Whole-line checks, then the table.
@@ -87,6 +90,7 @@ void PARAM::parse_word() {
     m_debug_file = take_value();
   } else if (is_word("--max_depth")) {
     m_max_depth = clamp_depth(take_number());
+    m_max_depth_given = true;
   } else if (is_word("--min_depth")) {
     m_min_depth = clamp_depth(take_number());
   } else if (is_word("--trace")) {
@@ -107,6 +111,9 @@ void PARAM::parse_word() {
     usage(std::cout);
   } else if (is_word("xboard")) {
     m_mode = MODE_XBOARD;
+    ++m_cur_arg;
+  } else if (is_word("uci")) {
+    m_mode = MODE_UCI;
     ++m_cur_arg;
   } else if (is_word("epd")) {
     m_mode = MODE_EPD;
@@ -134,7 +141,7 @@ void PARAM::parse_word() {
 void PARAM::check_depths() const {
   // Only the searching modes need a move from every search; gen_ogdb reads --max_depth as its ply
   // limit, and self and debug do not search.
-  if ((m_mode == MODE_XBOARD || m_mode == MODE_EPD) && m_min_depth > m_max_depth) {
+  if ((m_mode == MODE_XBOARD || m_mode == MODE_UCI || m_mode == MODE_EPD) && m_min_depth > m_max_depth) {
     std::cerr << "--min_depth " << m_min_depth << " is greater than --max_depth " << m_max_depth
               << ": no search could end with a move" << std::endl;
     end_process(1);

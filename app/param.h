@@ -16,6 +16,8 @@
 // error and stored as 0, so m_n_workers is always 0 after parsing and the search driver is built
 // from it directly.
 //
+// "uci" runs the UCI front end; like "xboard" it takes no parameters and needs min <= max depth.
+//
 // After the constructor, m_mode is never MODE_NONE, both depths are at least 2 and
 // m_min_depth <= m_max_depth. An empty argument vector reads as a command line without arguments.
 #pragma once
@@ -29,6 +31,7 @@ constexpr int MODE_EPD = 2;
 constexpr int MODE_SELF = 3;
 constexpr int MODE_GEN_OGDB = 4;
 constexpr int MODE_DEBUG = 5;
+constexpr int MODE_UCI = 6;
 
 class PARAM {
  public:
@@ -48,6 +51,8 @@ class PARAM {
   std::string m_pgn_file;
   std::string m_ogdb_out_file;
   int m_mode;
+  bool m_max_depth_given;  // "--max_depth" was on the command line
+  bool m_mode_given;       // a command word chose the mode (MODE_XBOARD is also the default)
 
   PARAM(int argc, char** argv);
 
