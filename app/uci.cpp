@@ -394,7 +394,8 @@ SEARCH_LIMITS UCI::limits_for(const UCI_GO& go, bool white_to_move, CLOCK::time_
   // The last iteration: what the go line names, else MaxDepth, which a budget may replace.
   int last = 0;
   if (go.m_depth >= 0) last = clamp_depth(go.m_depth);
-  else if (go.m_mate >= 0) last = clamp_depth(2 * std::min<std::int64_t>(go.m_mate, DEEPEST_DEPTH) - 1);
+  // A mate in n moves shows in the iteration of 2n + 1 plies: the mated side's node finds no move.
+  else if (go.m_mate >= 0) last = clamp_depth(2 * std::min<std::int64_t>(go.m_mate, DEEPEST_DEPTH) + 1);
   else if (!budget || m_max_depth_set) last = m_max_depth;
   limits.m_max_depth = last;
   limits.m_min_depth = last == 0 ? m_min_depth : std::min(m_min_depth, last);
@@ -402,6 +403,9 @@ SEARCH_LIMITS UCI::limits_for(const UCI_GO& go, bool white_to_move, CLOCK::time_
 }
 
 void UCI::on_report(const SEARCH_REPORT& report) {
+  // One line per completed iteration. A report from inside an iteration names a move the search
+  // may still drop: a stopped search answers the last completed iteration's move.
+  if (!report.m_complete) return;
   m_last_report = report;
   m_have_report = true;
   std::ostringstream line;

@@ -21,6 +21,10 @@
 //   itself: it takes the database the command line loaded out of THE_OGDB, so that the session's
 //   own probe never answers for it, and puts it back when it ends.
 //
+// Thinking output: one "info depth D score cp X|mate M nodes N nps R time T pv ..." line per
+// completed iteration, and "bestmove <move> [ponder <reply>]", the reply taken from the last
+// completed iteration's variation when it starts with the answered move.
+//
 // Invariants:
 // - Exactly one "bestmove" per "go" that starts a search; after go infinite and go ponder only once
 //   "stop" (or, for ponder, "ponderhit" and the end of the timed search) allows it; "bestmove 0000"
@@ -131,6 +135,6 @@ class UCI {
   UCI_GO m_go;
   std::atomic<bool> m_pondering;   // the running search is a go ponder not yet hit
   std::atomic<bool> m_superseded;  // the running search ends without answering (ponderhit restarts it)
-  SEARCH_REPORT m_last_report;     // the newest report of the running search (search thread only)
+  SEARCH_REPORT m_last_report;     // the running search's last completed iteration (search thread only)
   bool m_have_report;
 };
