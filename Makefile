@@ -3,6 +3,7 @@
 #   make run [ARGS="..."]   build the release engine and start it (default: xboard mode)
 #   make test               build the release engine and tests, run every test
 #   make test-sanitize      the same under AddressSanitizer and UndefinedBehaviorSanitizer
+#   make uci-client         play positions through the node-uci client library (skipped without Node.js)
 #   make bench              build the benchmarks (build/zelkora-bench)
 #   make fuzz               build the libFuzzer harnesses (clang++) and their seed corpora
 #   make fuzz-smoke         run every harness for FUZZ_TIME seconds (60); fails on any finding
@@ -20,12 +21,12 @@ CMAKE        ?= cmake
 CTEST        ?= ctest
 ARGS         ?=
 
-.PHONY: all build run test test-sanitize bench install clean help fuzz fuzz-smoke deps deps-fuzz
+.PHONY: all build run test test-sanitize uci-client bench install clean help fuzz fuzz-smoke deps deps-fuzz
 
 all: build
 
 help:
-	@sed -n '3,11s/^# \{0,1\}//p' $(firstword $(MAKEFILE_LIST))
+	@sed -n '3,12s/^# \{0,1\}//p' $(firstword $(MAKEFILE_LIST))
 
 # Missing Debian packages are installed when run as root; otherwise the exact command is printed.
 deps:
@@ -57,6 +58,10 @@ test: build
 test-sanitize: deps $(SANITIZE_DIR)/CMakeCache.txt
 	$(CMAKE) --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && $(CTEST) --output-on-failure --no-tests=error -j $(JOBS)
+
+# node-uci is installed into $(BUILD_DIR)/uci-client from tests/uci_client/package-lock.json.
+uci-client: build
+	tests/uci_client/run.sh $(BUILD_DIR)/zelkora $(BUILD_DIR)
 
 bench: $(BUILD_DIR)/CMakeCache.txt
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target zelkora-bench

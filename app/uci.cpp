@@ -64,12 +64,21 @@ bool is_command(const std::string& word) {
 struct GO_KEYWORD {
   const char* word;
   std::int64_t UCI_GO::*value;  // null for the flags and searchmoves
+  bool is_time;                 // milliseconds, capped at UCI_GO::MAX_TIME_MS
 };
 const GO_KEYWORD GO_KEYWORDS[] = {
-    {"wtime", &UCI_GO::m_wtime},       {"btime", &UCI_GO::m_btime},   {"winc", &UCI_GO::m_winc},
-    {"binc", &UCI_GO::m_binc},         {"movestogo", &UCI_GO::m_movestogo}, {"movetime", &UCI_GO::m_movetime},
-    {"depth", &UCI_GO::m_depth},       {"nodes", &UCI_GO::m_nodes},   {"mate", &UCI_GO::m_mate},
-    {"infinite", nullptr},             {"ponder", nullptr},           {"searchmoves", nullptr},
+    {"wtime", &UCI_GO::m_wtime, true},
+    {"btime", &UCI_GO::m_btime, true},
+    {"winc", &UCI_GO::m_winc, true},
+    {"binc", &UCI_GO::m_binc, true},
+    {"movestogo", &UCI_GO::m_movestogo, false},
+    {"movetime", &UCI_GO::m_movetime, true},
+    {"depth", &UCI_GO::m_depth, false},
+    {"nodes", &UCI_GO::m_nodes, false},
+    {"mate", &UCI_GO::m_mate, false},
+    {"infinite", nullptr, false},
+    {"ponder", nullptr, false},
+    {"searchmoves", nullptr, false},
 };
 
 const GO_KEYWORD* go_keyword(const std::string& word) {
@@ -92,6 +101,12 @@ std::vector<std::string> split_words(const std::string& line) {
   return words;
 }
 
+std::size_t command_at(const std::vector<std::string>& words) {
+  std::size_t at = 0;
+  while (at < words.size() && !is_command(words[at])) ++at;
+  return at;
+}
+
 UCI_GO parse_go(const std::vector<std::string>& words) {
   UCI_GO go;
   bool in_searchmoves = false;
@@ -105,7 +120,9 @@ UCI_GO parse_go(const std::vector<std::string>& words) {
     if (keyword->value != nullptr) {
       std::int64_t n = 0;
       if (i + 1 < words.size() && parse_number(words[i + 1], n)) {
-        go.*(keyword->value) = n < 0 ? 0 : n;
+        n = std::max<std::int64_t>(n, 0);
+        if (keyword->is_time) n = std::min(n, UCI_GO::MAX_TIME_MS);
+        go.*(keyword->value) = n;
         ++i;
       } else {
         go.m_ignored.push_back(words[i]);
@@ -164,8 +181,7 @@ bool UCI::handle(const std::string& line) {
   }
   const std::vector<std::string> words = split_words(line);
   // Unknown words before the command are skipped, as the protocol asks.
-  std::size_t at = 0;
-  while (at < words.size() && !is_command(words[at])) ++at;
+  const std::size_t at = command_at(words);
   if (at > 0) info_string("ignored: " + join(words, 0, at));
   if (at == words.size()) return true;
 

@@ -58,6 +58,9 @@
 
 // What a "go" line asks for; a value of -1 (or false) means the line did not name it.
 struct UCI_GO {
+  // Times beyond this (about 24 days) are taken as it: the clock arithmetic of a search, in
+  // nanoseconds of the steady clock, stays far from overflowing.
+  static constexpr std::int64_t MAX_TIME_MS = 2147483647;
   std::int64_t m_wtime = -1, m_btime = -1, m_winc = -1, m_binc = -1;
   std::int64_t m_movestogo = -1, m_movetime = -1, m_depth = -1, m_nodes = -1, m_mate = -1;
   bool m_infinite = false;
@@ -67,11 +70,16 @@ struct UCI_GO {
 };
 
 // Reads the words after "go". Numbers take an optional sign and digits and saturate at the 64-bit
-// range; a keyword without a number after it is ignored.
+// range (times at MAX_TIME_MS); a negative one reads as 0; a keyword without a number after it is
+// ignored.
 UCI_GO parse_go(const std::vector<std::string>& words);
 
 // The words of a line, split at white space.
 std::vector<std::string> split_words(const std::string& line);
+
+// Where the command of a line's words is: the index of the first word that is a command name
+// (unknown words before it are skipped), words.size() when there is none.
+std::size_t command_at(const std::vector<std::string>& words);
 
 class UCI {
  public:

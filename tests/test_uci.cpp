@@ -323,6 +323,14 @@ TEST(Uci, BadInputIsReportedAndIgnored) {
   EXPECT_TRUE(starts_with(lines[0], "info string ignored: fast depth")) << lines[0];
   expect_legal_bestmove(lines.back(), START);
 
+  // Times past any clock: the search runs until stopped, or to its depth.
+  ASSERT_TRUE(uci.engine.send("go movetime 99999999999999999999"));
+  EXPECT_EQ(count_prefix(uci.exchange({}), "bestmove"), 0);
+  ASSERT_TRUE(uci.engine.send("stop"));
+  expect_legal_bestmove(uci.read_until("bestmove").back(), START);
+  lines = uci.search("go wtime 99999999999999999999 btime 99999999999999999999 winc 99999999999999999999");
+  expect_legal_bestmove(lines.back(), START);
+
   // A long game's move line (1000 moves, about 5000 characters) is read whole.
   std::string moves = "position startpos moves";
   for (int i = 0; i < 250; ++i) moves += " g1f3 g8f6 f3g1 f6g8";

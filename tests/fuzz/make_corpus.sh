@@ -18,7 +18,7 @@ out="${1:?usage: make_corpus.sh OUT_DIR [DATA_DIR] [ENGINE]}"
 data="${2:-$src/tests/data}"
 engine="${3:-}"
 
-for h in epd_line san pgn ogdb xboard cmdline; do mkdir -p "$out/$h"; done
+for h in epd_line san pgn ogdb xboard cmdline uci; do mkdir -p "$out/$h"; done
 
 # Writes stdin to OUT_DIR/<harness>/seed-<name>.
 put() { cat >"$out/$1/seed-$2"; }
@@ -59,9 +59,10 @@ for f in "$data"/pgn/*.pgn "$src"/tests/fixtures/*/*.pgn; do
   awk '/^\[Event / { if (++games > 4) exit } { print }' "$f" | put pgn "$base-first4"
 done
 
-# Hand-written seeds: xboard sessions (one command a line), command lines (one argument a line,
+# Hand-written seeds: xboard and UCI sessions (one command a line), command lines (one argument a line,
 # turned into NUL-ended arguments) and PGN oddities.
 for f in "$here"/seeds/xboard/*.txt; do [ -e "$f" ] && put xboard "$(basename "$f" .txt)" <"$f"; done
+for f in "$here"/seeds/uci/*.txt; do [ -e "$f" ] && put uci "$(basename "$f" .txt)" <"$f"; done
 for f in "$here"/seeds/cmdline/*.args; do
   [ -e "$f" ] && tr '\n' '\0' <"$f" | put cmdline "$(basename "$f" .args)"
 done
@@ -88,6 +89,6 @@ if [ -n "$engine" ] && [ -x "$engine" ]; then
   done
 fi
 
-for h in epd_line san pgn ogdb xboard cmdline; do
+for h in epd_line san pgn ogdb xboard cmdline uci; do
   echo "corpus $h: $(find "$out/$h" -type f | wc -l) files"
 done

@@ -1,0 +1,97 @@
+// A stream of UCI command lines through the UCI front end, with both command-line depths at 2.
+// Searches run on the session's thread while the later lines are read, as they do in a game; after
+// the last line the harness sends "stop", so that no search (go infinite, go depth 25) outlives
+// the input, and the front end's destructor waits for the answer.
+//
+// The harness changes the input in two documented ways: only the first 200 lines are kept, and
+// every line that names BookFile (in any case) is dropped, since its value is a file name and a
+// fuzzer must not read the machine's files. "quit" ends the session as it ends the process.
+//
+// Properties: every "go" line handled is answered by exactly one "bestmove" (there is no book:
+// no --ogdb and no BookFile), every output line is one of the protocol's replies, and the final
+// position is valid and reads back from its FEN.
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/param.h"
+#include "app/uci.h"
+#include "tests/fuzz/fuzz_util.h"
+
+namespace {
+
+constexpr std::size_t MAX_LINES = 200;
+
+const PARAM& quick_param() {
+  static char program[] = "zelkora", max_opt[] = "--max_depth", min_opt[] = "--min_depth", two[] = "2",
+              uci[] = "uci";
+  static char* argv[] = {program, max_opt, two, min_opt, two, uci, nullptr};
+  static const PARAM param(6, argv);
+  return param;
+}
+
+bool names_book_file(std::string line) {
+  for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return line.find("bookfile") != std::string::npos;
+}
+
+bool starts_with(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
+
+bool is_reply(const std::string& line) {
+  return starts_with(line, "id ") || starts_with(line, "option name ") || line == "uciok" || line == "readyok" ||
+         starts_with(line, "info ") || starts_with(line, "bestmove ");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::silence_standard_streams();
+  quick_param();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text = fuzz::as_string(data, size);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size() && lines.size() < MAX_LINES) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    if (!names_book_file(line)) lines.push_back(line);
+    start = end + 1;
+  }
+
+  std::ostringstream output;
+  std::istringstream no_input;
+  long go_lines = 0;
+  BOARD final_board;
+  {
+    UCI uci(quick_param(), no_input, output);
+    for (const std::string& line : lines) {
+      const std::vector<std::string> words = split_words(line);
+      const std::size_t at = command_at(words);
+      if (at < words.size() && words[at] == "go") ++go_lines;
+      if (!uci.handle(line)) break;
+    }
+    uci.handle("stop");
+    final_board = uci.session().board();
+  }
+
+  std::istringstream replies(output.str());
+  long bestmoves = 0;
+  for (std::string line; std::getline(replies, line);) {
+    FUZZ_CHECK(is_reply(line));
+    if (starts_with(line, "bestmove ")) ++bestmoves;
+  }
+  FUZZ_CHECK(bestmoves == go_lines);
+  FUZZ_CHECK(final_board.is_valid());
+  std::string rest;
+  BOARD again;
+  FUZZ_CHECK(again.read_fen(final_board.fen(), rest) && again == final_board);
+  return 0;
+}
