@@ -374,7 +374,7 @@ void UCI::start_search(const UCI_GO& go, CLOCK::time_point received) {
   }
 
   SEARCH_LIMITS limits = limits_for(go, board.m_color == L, received);
-  (void)root_moves;  // FIXME root restriction
+  limits.m_root_moves = std::move(root_moves);
   const bool started = m_session.start(
       limits, [this](const SEARCH_REPORT& report) { on_report(report); },
       [this](MOVE move, const BOARD& root) { on_done(move, root); });

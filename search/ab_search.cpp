@@ -37,7 +37,7 @@ SCORE DISPATCHER::ab_search(const BOARD& board, int ply, int depth, long alpha, 
   const MOVE killer = m_killers[ply][0];
 
   // 5. Killer first, when the generator could produce it here and it is legal.
-  if (board.is_pseudo_move(killer)) {
+  if (board.is_pseudo_move(killer) && root_allows(ply, killer)) {
     BOARD copy;
     board.make_move(copy, killer);
     if (!copy.king_attacked()) {
@@ -70,8 +70,9 @@ SCORE DISPATCHER::ab_search(const BOARD& board, int ply, int depth, long alpha, 
     // 8. Main loop.
     for (unsigned i = 0; i < n; ++i) {
       const MOVE m = action.m_moves[order[i]];
-      // 8.1 The killer had its turn in step 5, whether or not it was playable.
-      if (m == killer) continue;
+      // 8.1 The killer had its turn in step 5, whether or not it was playable. A restricted root
+      // skips the moves it was not given.
+      if (m == killer || !root_allows(ply, m)) continue;
       // 8.2 Legality.
       BOARD copy;
       board.make_move(copy, m);

@@ -19,7 +19,8 @@ DISPATCHER::DISPATCHER(int n_workers, std::ostream& out, int trace)
       m_hard_deadline(),
       m_start_nodes(0),
       m_iteration(0),
-      m_root_best(MOVE()) {
+      m_root_best(MOVE()),
+      m_root_moves(nullptr) {
   ZK_ASSERT(n_workers == 0);
   for (auto& slots : m_killers) slots[0] = slots[1] = MOVE();
   for (MOVE& m : m_best_moves) m = MOVE();

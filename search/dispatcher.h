@@ -17,10 +17,12 @@
 // and m_ready is true whenever a caller can look at it.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ostream>
 #include <unordered_map>
+#include <vector>
 
 #include "book/bb_hash.h"
 #include "core/bb.h"
@@ -74,6 +76,7 @@ class DISPATCHER {
   std::uint64_t m_start_nodes;  // total_nodes() when the running search started
   int m_iteration;              // the running iteration's depth in plies
   MOVE m_root_best;             // the root move last reported or answered
+  const std::vector<MOVE>* m_root_moves;  // the running search's root moves; null: all
 
   DISPATCHER(int n_workers, std::ostream& out, int trace);
   virtual ~DISPATCHER();
@@ -109,6 +112,11 @@ class DISPATCHER {
   // One-ply capture search at the horizon; depth is not used.
   SCORE ab_search_captures(const BOARD& board, int ply, int depth, long alpha, long beta);
 
+  // Whether the node at ply may search m: everywhere but at a root with its moves restricted.
+  bool root_allows(int ply, MOVE m) const {
+    return ply != 0 || m_root_moves == nullptr ||
+           std::find(m_root_moves->begin(), m_root_moves->end(), m) != m_root_moves->end();
+  }
   // The check of the limits in the full-width node: true when the search must stop now.
   bool poll_limits();
   // Sends a report of the running iteration (score, the PV of row 0) to m_sink.

@@ -14,6 +14,8 @@
 //   few thousand nodes, so it ends a little past the budget).
 // - Stop flag: another thread may set *m_stop at any moment; the search ends soon after. The flag
 //   is only read, never cleared, by the driver; its owner must outlive the search.
+// - Root moves: when m_root_moves names at least one legal move of the root (side-relative frame),
+//   the root searches and answers only those, and the book is not asked; otherwise every move.
 // The driver checks time, nodes and the flag together, at most every POLL_INTERVAL full-width nodes.
 // A stopped search answers the move of its last completed iteration, else the best root move of the
 // interrupted first one, else the first legal move.
@@ -22,6 +24,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <vector>
+
+#include "core/move.h"
 
 struct SEARCH_LIMITS {
   using CLOCK = std::chrono::steady_clock;
@@ -38,6 +43,7 @@ struct SEARCH_LIMITS {
   std::uint64_t m_nodes = 0;      // node budget; 0: none
   std::atomic<bool>* m_stop = nullptr;  // set by another thread to stop; null: none
   CLOCK::time_point m_start{};    // when the budgets start; the epoch value means "when solve starts"
+  std::vector<MOVE> m_root_moves; // the root moves to search; empty: all
 
   // Whether anything besides the depths can stop the search.
   bool can_stop() const { return m_soft_ms > 0 || m_hard_ms > 0 || m_nodes > 0 || m_stop != nullptr; }

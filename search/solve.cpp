@@ -12,6 +12,8 @@
 // iteration ends early when the full-width node's check finds the hard budget, the node budget or
 // the stop flag reached; the interrupted iteration writes no line and its result is not used,
 // except in the first iteration, whose best root move so far (else the first legal move) answers.
+// Restricted root moves (SEARCH_LIMITS::m_root_moves) are the only ones the root searches, and the
+// first legal one of them replaces the first legal move in every fallback.
 #include <algorithm>
 #include <climits>
 
@@ -74,9 +76,21 @@ void DISPATCHER::run_iterations(const BOARD& board, int min_depth, int max_depth
     m_best_move = MOVE();
     return;
   }
-  // 4. Opening book.
+  // 3.1 Root moves: the first legal one given is the fallback answer; none legal means all.
+  m_root_moves = nullptr;
+  MOVE first_move = legal.move(0);
+  if (limits != nullptr && !limits->m_root_moves.empty()) {
+    const std::vector<MOVE>& given = limits->m_root_moves;
+    for (unsigned i = 0; i < legal.m_count && m_root_moves == nullptr; ++i) {
+      if (std::find(given.begin(), given.end(), legal.move(i)) != given.end()) {
+        first_move = legal.move(i);
+        m_root_moves = &given;
+      }
+    }
+  }
+  // 4. Opening book, unless the root moves are restricted.
   MOVE book_move = MOVE();
-  if (THE_OGDB.probe(board, legal, book_move)) {
+  if (m_root_moves == nullptr && THE_OGDB.probe(board, legal, book_move)) {
     m_best_move = book_move;
     m_out << "OGDB: " << book_move << std::endl;
     return;
@@ -119,11 +133,11 @@ void DISPATCHER::run_iterations(const BOARD& board, int min_depth, int max_depth
     const SCORE score = ab_search(board, 0, depth, SCORE::MIN, SCORE::MAX);
     if (m_stopped) {
       // 6.2 An interrupted iteration answers only when none completed.
-      if (answer.empty()) answer = m_best_moves[0].empty() ? legal.move(0) : m_best_moves[0];
+      if (answer.empty()) answer = m_best_moves[0].empty() ? first_move : m_best_moves[0];
       break;
     }
     // Every root move loses to a forced mate when none raised the score: play the first one.
-    answer = m_best_moves[0].empty() ? legal.move(0) : m_best_moves[0];
+    answer = m_best_moves[0].empty() ? first_move : m_best_moves[0];
     m_out << (clock_ms() - start) << "\t" << "dep " << d << "\t" << "sc " << score << "\t" << "mv " << answer << "\t"
           << std::endl;
     previous_length = last_length;
@@ -134,6 +148,7 @@ void DISPATCHER::run_iterations(const BOARD& board, int min_depth, int max_depth
   }
   // 7.
   m_limits = nullptr;
+  m_root_moves = nullptr;
   m_sink = nullptr;
   m_root = nullptr;
   m_ready = true;

@@ -224,6 +224,23 @@ TEST(Uci, GoLimits) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_NE(lines[lines.size() - 2].find(" score mate 2 "), std::string::npos) << lines[lines.size() - 2];
 
+  // searchmoves: only the given moves are searched and answered, even past a mate in one; none
+  // legal means all.
+  const std::string mate_in_1 = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
+  ASSERT_EQ(uci.exchange({"position fen " + mate_in_1}), std::vector<std::string>{});
+  lines = uci.search("go depth 3 searchmoves g1f1 h2h4");
+  const std::string only = expect_legal_bestmove(lines.back(), mate_in_1);
+  EXPECT_TRUE(only == "g1f1" || only == "h2h4") << lines.back();
+  for (const std::string& line : lines) {
+    if (starts_with(line, "info depth")) {
+      EXPECT_NE(line.find(" pv " + only), std::string::npos) << line;
+    }
+  }
+  EXPECT_EQ(uci.search("go depth 3 searchmoves g1f1").back().substr(0, 13), "bestmove g1f1");
+  lines = uci.search("go depth 3 searchmoves d1d9 e2e4");
+  EXPECT_EQ(lines[0], "info string searchmoves: d1d9 is no legal move; ignored");
+  EXPECT_EQ(lines.back().substr(0, 13), "bestmove d1d8");
+
   // No legal move: bestmove 0000.
   ASSERT_EQ(uci.exchange({"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}), std::vector<std::string>{});
   EXPECT_EQ(uci.search("go depth 3").back(), "bestmove 0000");
