@@ -139,8 +139,7 @@ UCI_GO parse_go(const std::vector<std::string>& words) {
 }
 
 UCI::UCI(const PARAM& param, std::istream& input, std::ostream& output, std::ostream* log)
-    : m_param(param),
-      m_input(input),
+    : m_input(input),
       m_output(output),
       m_log(log),
       m_driver_out(nullptr),

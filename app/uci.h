@@ -123,7 +123,6 @@ class UCI {
   void say(const std::string& line);
   void info_string(const std::string& text);
 
-  const PARAM& m_param;
   std::istream& m_input;
   std::ostream& m_output;
   std::ostream* m_log;

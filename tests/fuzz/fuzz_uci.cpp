@@ -9,7 +9,7 @@
 //
 // Properties: every "go" line handled is answered by exactly one "bestmove" (there is no book:
 // no --ogdb and no BookFile), every output line is one of the protocol's replies, and the final
-// position is valid and reads back from its FEN.
+// position is valid and keeps the properties of fuzz::exercise_position.
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -90,8 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(bestmoves == go_lines);
   FUZZ_CHECK(final_board.is_valid());
-  std::string rest;
-  BOARD again;
-  FUZZ_CHECK(again.read_fen(final_board.fen(), rest) && again == final_board);
+  fuzz::exercise_position(final_board);
   return 0;
 }
