@@ -79,6 +79,7 @@ TEST(CommandLine, ExitStatusAndMessages) {
       {{"self", "extra"}, 0, exact(USAGE), exact("")},
       {{"debug", "extra"}, 0, exact(USAGE), exact("")},
       {{"xboard", "--seed", "5"}, 0, exact(USAGE), exact("")},  // options only before the command
+      {{"uci", "extra"}, 0, exact(USAGE), exact("")},
       // Worker counts: 0 to 20 pass, anything else is refused with status 1.
       {{"-j", "21"}, 1, exact(""), exact(THREADS_REFUSED)},
       {{"-j", "-1"}, 1, exact(""), exact(THREADS_REFUSED)},
@@ -87,6 +88,7 @@ TEST(CommandLine, ExitStatusAndMessages) {
       {{"-j", "0", "debug"}, 0, any(), any()},
       // Depths are compared after clamping, for the modes that search.
       {{"--max_depth", "1", "--min_depth", "3", "xboard"}, 1, exact(""), contains(depth_refused)},
+      {{"--max_depth", "1", "--min_depth", "3", "uci"}, 1, exact(""), contains(depth_refused)},
       {{"--min_depth", "8", "epd", "none.epd"}, 1, exact(""), contains("greater than --max_depth 7")},
       {{"--min_depth", "8"}, 1, exact(""), contains("greater than --max_depth 7")},
       {{"--min_depth", "-5", "--max_depth", "0", "epd", "none.epd"}, 1, exact(""), exact("can't open epd file \n")},

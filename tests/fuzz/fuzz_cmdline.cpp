@@ -64,10 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   try {
     const PARAM param(static_cast<int>(args.size()), argv.data());
-    FUZZ_CHECK(param.m_mode >= MODE_XBOARD && param.m_mode <= MODE_DEBUG);
+    FUZZ_CHECK((param.m_mode >= MODE_XBOARD && param.m_mode <= MODE_DEBUG) || param.m_mode == MODE_UCI);
     FUZZ_CHECK(param.m_min_depth >= 2 && param.m_max_depth >= 2);
     // The searching modes need a move from every search.
-    if (param.m_mode == MODE_XBOARD || param.m_mode == MODE_EPD) FUZZ_CHECK(param.m_min_depth <= param.m_max_depth);
+    if (param.m_mode == MODE_XBOARD || param.m_mode == MODE_UCI || param.m_mode == MODE_EPD)
+      FUZZ_CHECK(param.m_min_depth <= param.m_max_depth);
     FUZZ_CHECK(param.m_n_workers == 0);
   } catch (const PARSER_EXIT& e) {
     FUZZ_CHECK(e.status == 0 || e.status == 1);
