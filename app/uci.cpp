@@ -261,10 +261,6 @@ void UCI::cmd_setoption(const std::vector<std::string>& words, std::size_t first
     if (key == "mindepth") set_min_depth(clamp_depth(n));
     else set_max_depth(clamp_depth(n));
   } else if (key == "ownbook" || key == "bookfile") {
-    if (m_session.is_searching()) {
-      info_string("setoption " + name + ": the book cannot change while a search runs; ignored");
-      return;
-    }
     if (key == "bookfile") {
       set_book_file(value == EMPTY_STRING_OPTION ? std::string() : value);
     } else if (lower(value) == "true" || lower(value) == "false") {

@@ -9,6 +9,12 @@
 // "info string legalmoves" followed by the legal moves of the current position in generation order
 // (clients check moves against the engine's own list with it).
 //
+// go: the clock words (wtime, btime, winc, binc, movestogo) and movetime become the soft and hard
+// budgets of CLOCK_BUDGET, nodes a node budget; depth is the last iteration; mate N searches up to
+// 2N + 1 plies (a mate in N shows in that iteration, where the mated side's node finds no move);
+// searchmoves restricts the root to the given legal moves (the others are reported and dropped;
+// none left means all).
+//
 // Options (names case-insensitive):
 // - MinDepth, MaxDepth (spin): the first and the last iteration. Defaults from the command line.
 //   MaxDepth bounds every search once it is set, by "--max_depth" or by setoption; until then a
@@ -19,7 +25,8 @@
 //   with "info string book move". BookFile loads a file as "--ogdb" does ("<empty>" or no value
 //   unloads it). OwnBook is on by default when "--ogdb" named a file. The front end keeps the book
 //   itself: it takes the database the command line loaded out of THE_OGDB, so that the session's
-//   own probe never answers for it, and puts it back when it ends.
+//   own probe never answers for it, and puts it back when it ends. It is probed on the reading
+//   thread before a search starts, never by the search, so both options may change at any time.
 //
 // Thinking output: one "info depth D score cp X|mate M nodes N nps R time T pv ..." line per
 // completed iteration, and "bestmove <move> [ponder <reply>]", the reply taken from the last
@@ -34,7 +41,7 @@
 //   unknown words are skipped and the rest of the line is read; an invalid FEN leaves the previous
 //   position; an illegal or malformed move ends the move list of "position" there; "stop" and
 //   "ponderhit" without a search are ignored; "go" before any "position" searches the start
-//   position. A book option cannot change while a search runs (the search may be reading the book).
+//   position.
 // - run() returns 0 at "quit" or at the end of input, after the running search has answered: at the
 //   end of input a search that nothing else could end (infinite, ponder) is stopped, any other one
 //   is left to finish.
