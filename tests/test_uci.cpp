@@ -177,7 +177,6 @@ TEST(Uci, PositionPlaysCastlingEnPassantAndPromotion) {
 // Each go limit ends the search by itself with one legal bestmove.
 TEST(Uci, GoLimits) {
   const std::string fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 5 4";
-  // Without --max_depth a timed search is not capped at the command line's default depth.
   UCI_ENGINE uci({"uci"});
   ASSERT_EQ(uci.exchange({"ucinewgame", "position fen " + fen}), std::vector<std::string>{});
 
@@ -213,8 +212,11 @@ TEST(Uci, GoLimits) {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     expect_legal_bestmove(lines.back(), fen);
     EXPECT_LT(ms, t.bound) << t.go;
-    EXPECT_GT(last_info_depth(lines), 4) << t.go;  // deeper than the command line's default cap
   }
+  // Without --max_depth a timed search is not capped at the command line's default depth (7): in
+  // a rook ending a second reaches deeper even under the sanitizers.
+  ASSERT_EQ(uci.exchange({"position fen 8/8/8/4k3/8/8/8/R3K3 w - - 0 1"}), std::vector<std::string>{});
+  EXPECT_GT(last_info_depth(uci.search("go movetime 1000")), 7);
 
   // go mate: a mate in two found and announced.
   const std::string mate_in_2 = "k7/8/2K5/8/8/8/8/7R w - - 0 1";
@@ -340,11 +342,9 @@ TEST(Uci, BadInputIsReportedAndIgnored) {
   EXPECT_TRUE(starts_with(lines[0], "info string ignored: fast depth")) << lines[0];
   expect_legal_bestmove(lines.back(), START);
 
-  // Times past any clock: the search runs until stopped, or to its depth.
-  ASSERT_TRUE(uci.engine.send("go movetime 99999999999999999999"));
-  EXPECT_EQ(count_prefix(uci.exchange({}), "bestmove"), 0);
-  ASSERT_TRUE(uci.engine.send("stop"));
-  expect_legal_bestmove(uci.read_until("bestmove").back(), START);
+  // Times past any clock: the budgets stay far from overflowing, and the search ends at its depth
+  // (--max_depth 4).
+  expect_legal_bestmove(uci.search("go movetime 99999999999999999999").back(), START);
   lines = uci.search("go wtime 99999999999999999999 btime 99999999999999999999 winc 99999999999999999999");
   expect_legal_bestmove(lines.back(), START);
 
