@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -12,6 +13,7 @@
 
 #include "book/ogdb.h"
 #include "book/opening_db_generator.h"
+#include "book/pgn_reader.h"
 #include "core/board.h"
 #include "core/constant_table.h"
 #include "movegen/move_maker.h"
@@ -296,12 +298,49 @@ TEST(OpeningDb, MergesColourMirroredPositions) {
   EXPECT_TRUE(found);
 }
 
-TEST(OpeningDb, EmptyCollectionWritesAnEmptyDatabase) {
-  const GEN_RUN r = run_generator("", 7);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "read :0\tHASH size: 0\n");
-  EXPECT_EQ(r.out, "total_printed: 0 0\n");
-  EXPECT_EQ(r.db, "");
+// The names in dir, sorted.
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A collection whose games select no position writes an empty database; an input from which no
+// game at all could be read is refused and the old database stays, with no file left beside it.
+TEST(OpeningDb, GameLessInputIsRefusedAndEmptySelectionWritesAnEmptyDatabase) {
+  {
+    const GEN_RUN r = run_generator(first_move_games({{"e4", 9, 0, 0}}), 7);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "read :9\tHASH size: 1\n");
+    EXPECT_EQ(r.out, "total_printed: 0 0\n");
+    EXPECT_EQ(r.db, "");
+  }
+  struct GAMELESS_CASE {
+    const char* name;
+    std::string pgn;
+    const char* counted;  // the counting line
+  };
+  const GAMELESS_CASE cases[] = {
+      {"empty", "", "read :0\tHASH size: 0\n"},
+      {"a text file", "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n",
+       "read :0\tHASH size: 0\n"},
+      {"tags without moves", "[Event \"e\"]\n[Result \"1-0\"]\n\n1-0\n\n[Event \"f\"]\n", "read :1\tHASH size: 0\n"},
+      {"a text too long", "[Event \"" + std::string(PGN_READER::MAX_TEXT + 1, 'x') + "\"]\n1. e4 *\n",
+       "read :0\tHASH size: 0\n"},
+  };
+  for (const GAMELESS_CASE& c : cases) {
+    SCRATCH_DIR dir;
+    write_file(dir.path() + "/games.pgn", c.pgn);
+    write_file(dir.path() + "/book.ogdb", "old contents");
+    const GEN_RUN r = run_generator_files(dir.path() + "/games.pgn", dir.path() + "/book.ogdb", 7);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_NE(r.err.find(c.counted), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find("no game could be read from " + dir.path() + "/games.pgn"), std::string::npos) << r.err;
+    EXPECT_EQ(r.db, "old contents") << c.name;
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"book.ogdb", "games.pgn"})) << c.name;
+  }
 }
 
 TEST(OpeningDb, UnopenableFilesStopTheRunWithoutTouchingTheDatabase) {
