@@ -68,6 +68,12 @@ class ENGINE_CHILD {
 ENGINE_RUN run_engine(const std::vector<std::string>& args,
                       const ENGINE_RUN_OPTIONS& options = ENGINE_RUN_OPTIONS());
 
+// Files of a test: the whole contents of path ("" when it cannot be read), a file written with
+// exactly text, and the names in a directory, sorted.
+std::string slurp(const std::string& path);
+void write_file(const std::string& path, const std::string& text);
+std::vector<std::string> names_in(const std::string& dir);
+
 // A fresh empty directory under the system's temporary directory; removed by the destructor
 // together with the files the engine left in it.
 class SCRATCH_DIR {

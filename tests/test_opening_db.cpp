@@ -29,16 +29,6 @@
 
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
 struct GEN_RUN {
   int status = -1;
   std::string out, err;  // standard output and error of the run
@@ -304,14 +294,6 @@ TEST(OpeningDb, MergesColourMirroredPositions) {
     }
   }
   EXPECT_TRUE(found);
-}
-
-// The names in dir, sorted.
-std::vector<std::string> names_in(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // A collection whose games select no position writes an empty database; an input from which no
