@@ -6,6 +6,7 @@
 #include <streambuf>
 #include <string>
 
+#include "app/standard_streams.h"
 #include "app/uci.h"
 
 namespace {
@@ -38,6 +39,7 @@ bool is_blank(int c) { return c != '\n' && std::isspace(c) != 0; }
 }  // namespace
 
 int run_uci_mode(const PARAM& param, bool first_line_taken) {
+  end_quietly_when_reader_vanishes();
   std::ofstream file;
   if (!param.m_debug_file.empty()) file.open(param.m_debug_file, std::ios::out | std::ios::trunc);
   std::cout << std::unitbuf;

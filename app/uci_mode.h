@@ -2,7 +2,8 @@
 //
 // run_uci_mode opens the debug stream (the --debug_file file, which then receives the transcript;
 // none otherwise), makes standard output unit-buffered and runs the UCI front end on standard input
-// until "quit" or the end of input. Returns the exit status.
+// until "quit" or the end of input. Returns the exit status. As in the xboard mode, an interface that
+// has gone away ends the process at the next reply, quietly, by SIGPIPE.
 //
 // take_uci_first_line decides the default mode: when the first line of `in` is the word "uci" (blanks
 // around it allowed) it consumes that line and returns true, and the caller runs the UCI mode, which

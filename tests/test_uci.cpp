@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -376,6 +377,22 @@ TEST(Uci, GoBeforePositionAndEndOfInput) {
     const std::vector<std::string> out = uci.engine.read_to_end(20000);
     EXPECT_EQ(count_prefix(out, "bestmove"), 1) << go;
     EXPECT_EQ(uci.engine.wait_exit(), 0) << go;
+  }
+}
+
+// As in the xboard mode, an interface that has gone away ends the process quietly by SIGPIPE, even
+// when the engine was started with SIGPIPE ignored; in the default mode too, after the hand-over.
+TEST(Uci, AVanishedInterfaceEndsTheProcessQuietly) {
+  for (const bool default_mode : {false, true}) {
+    for (const bool ignored : {false, true}) {
+      ENGINE_RUN_OPTIONS options;
+      options.input = "uci\nisready\nquit\n";
+      options.output_reader_gone = true;
+      options.sigpipe_ignored = ignored;
+      const ENGINE_RUN r = run_engine(default_mode ? std::vector<std::string>{} : std::vector<std::string>{"uci"}, options);
+      EXPECT_EQ(r.signal, SIGPIPE) << default_mode << ignored;
+      EXPECT_EQ(r.err, "") << default_mode << ignored;
+    }
   }
 }
 
