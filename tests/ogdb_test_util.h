@@ -2,7 +2,6 @@
 #pragma once
 
 #include <fstream>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -27,7 +26,7 @@ inline BYTES operator+(BYTES a, const BYTES& b) {
 }
 
 // Eight slot bytes b0 .. b7 as one entry.
-inline bb_t entry_of(std::initializer_list<unsigned> slots) {
+inline bb_t entry_of(const std::vector<unsigned>& slots) {
   bb_t entry = 0;
   int i = 0;
   for (unsigned s : slots) entry |= static_cast<bb_t>(s) << (8 * i++);

@@ -160,60 +160,65 @@ TEST(EpdRunner, CarriageReturnsAreDroppedAndAnOverlongLineStopsTheReadingWithAWa
 // Several positions at once print what one at a time prints, line for line, on both streams;
 // only times and speeds differ. The book suite puts book positions between searched ones: the
 // draws must happen in file order (the OGDB lines are foretold from the seed), a refused draw
-// makes the writer search, and a line that does not read keeps its diagnostic in place.
+// makes the writer search, and a line that does not read keeps its diagnostic in place. A trace
+// keeps the positions one at a time, with a warning.
 TEST(EpdRunner, SeveralPositionsAtOnceGiveTheOneAtATimeOutput) {
   SCRATCH_DIR dir;
+  struct BOOK_POSITION {
+    std::string fen;
+    std::vector<unsigned> slots;
+  };
+  // Slot 4 of the start position names index 20 of its 20 legal moves: that draw searches.
+  const BOOK_POSITION book_positions[] = {
+      {START_FEN, {0, 1, 2, 3, 20, 5, 6, 7}},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -", {7, 6, 5, 4, 3, 2, 1, 0}},
+  };
   const std::string book = dir.path() + "/book.ogdb";
-  const std::string book_suite = dir.path() + "/book.epd";
-  const std::string after_e4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -";
-  // Slot 4 of the start position names index 20 of 20 legal moves: that draw searches.
-  const std::vector<std::pair<std::string, std::vector<unsigned>>> entries = {
-      {START_FEN, {0, 1, 2, 3, 20, 5, 6, 7}}, {after_e4, {7, 6, 5, 4, 3, 2, 1, 0}}};
   ogdb_test::BYTES bytes;
-  for (const auto& e : entries) {
-    const auto& v = e.second;
-    const ogdb_test::BYTES r =
-        ogdb_test::record(ogdb_test::key_of(e.first), ogdb_test::entry_of({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]}));
-    bytes.insert(bytes.end(), r.begin(), r.end());
-  }
+  for (const BOOK_POSITION& p : book_positions)
+    bytes = ogdb_test::operator+(bytes, ogdb_test::record(ogdb_test::key_of(p.fen), ogdb_test::entry_of(p.slots)));
   ogdb_test::write_file(book, bytes);
-  std::vector<std::string> suite_lines;
-  {
-    std::ifstream in(SUITES + "bratko_kopec_test.epd");
-    for (std::string line; std::getline(in, line);) suite_lines.push_back(line);
-  }
+
   const int seed = 4242;
-  std::srand(seed);
+  const std::string book_suite = dir.path() + "/book.epd";
   std::vector<std::string> book_moves;  // the OGDB lines the seed's draws give, in file order
   {
+    std::ifstream in(SUITES + "bratko_kopec_test.epd");
     std::ofstream out(book_suite);
-    for (std::size_t i = 0; i < suite_lines.size(); ++i) {
-      const auto& e = entries[i % 2];
-      out << e.first << " bm e4; id \"book " << i << "\";\n" << suite_lines[i] << "\n";
+    std::srand(seed);
+    std::size_t i = 0;
+    for (std::string searched; std::getline(in, searched); ++i) {
+      const BOOK_POSITION& p = book_positions[i % 2];
+      out << p.fen << " bm e4; id \"book " << i << "\";\n" << searched << "\n";
       if (i == 5) out << "4k3/8/8/3q4/4P3/8/8/4K3 x - - bm exd5; id \"no side to move\";\n";
-      const unsigned index = e.second[static_cast<unsigned>(std::rand()) & 7u];
-      const MOVE_MAKER legal(search_test::board_of(e.first));
+      const unsigned index = p.slots[static_cast<unsigned>(std::rand()) & 7u];
+      const MOVE_MAKER legal(search_test::board_of(p.fen));
       if (index < legal.m_count) {
         std::ostringstream move;
         move << legal.move(index);
         book_moves.push_back("OGDB: " + move.str());
       }
     }
+    ASSERT_GT(book_moves.size(), 8u);
+    ASSERT_LT(book_moves.size(), i) << "some draw must search";
   }
-  ASSERT_GT(book_moves.size(), 8u);
-  ASSERT_LT(book_moves.size(), suite_lines.size()) << "some draw must search";
 
   struct CASE {
     std::vector<std::string> args;
+    std::string warning;  // what -j 8 writes to standard error before the rest
   };
+  const std::string verdicts = FIXTURES + "verdicts.epd";
   const CASE cases[] = {
-      {{"--min_depth", "2", "--max_depth", "2", "epd", FIXTURES + "verdicts.epd"}},
-      {{"--min_depth", "2", "--max_depth", "5", "epd", SUITES + "bratko_kopec_test.epd"}},
-      {{"--max_depth", "4", "epd", SUITES + "wacnew.epd"}},
-      {{"--seed", std::to_string(seed), "--ogdb", book, "--max_depth", "4", "epd", book_suite}},
+      {{"--min_depth", "2", "--max_depth", "2", "epd", verdicts}, ""},
+      {{"--min_depth", "2", "--max_depth", "5", "epd", SUITES + "bratko_kopec_test.epd"}, ""},
+      {{"--max_depth", "4", "epd", SUITES + "wacnew.epd"}, ""},
+      {{"--seed", std::to_string(seed), "--ogdb", book, "--max_depth", "4", "epd", book_suite}, ""},
+      {{"--trace", "1", "--min_depth", "2", "--max_depth", "3", "epd", verdicts},
+       "warning: -j 8: trace lines go straight to standard output; searching one position at a time\n"},
   };
+  ENGINE_RUN booked;
   for (const CASE& c : cases) {
-    SCOPED_TRACE(c.args.back());
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
     const ENGINE_RUN plain = run_engine(c.args);
     std::vector<std::string> parallel_args = {"-j", "8"};
     parallel_args.insert(parallel_args.end(), c.args.begin(), c.args.end());
@@ -223,10 +228,10 @@ TEST(EpdRunner, SeveralPositionsAtOnceGiveTheOneAtATimeOutput) {
     EXPECT_EQ(parallel.status, 0);
     EXPECT_NE(plain.out.find("PASS RATE: "), std::string::npos) << plain.out;
     EXPECT_EQ(mask_timing(parallel.out), mask_timing(plain.out));
-    EXPECT_EQ(mask_timing(parallel.err), mask_timing(plain.err));
+    EXPECT_EQ(mask_timing(parallel.err), c.warning + mask_timing(plain.err));
+    if (c.args.back() == book_suite) booked = parallel;
   }
 
-  const ENGINE_RUN booked = run_engine({"-j", "8", "--seed", std::to_string(seed), "--ogdb", book, "--max_depth", "4", "epd", book_suite});
   std::vector<std::string> ogdb_lines;
   for (const std::string& line : search_test::lines_of(booked.out))
     if (line.rfind("OGDB: ", 0) == 0) ogdb_lines.push_back(line);
