@@ -119,7 +119,9 @@ TEST(Uci, HandshakeAndFirstLineHandOver) {
       "option name BookFile type string default <empty>",
   };
   {
-    UCI_ENGINE uci;
+    SCRATCH_DIR dir;
+    const std::string debug_file = dir.path() + "/uci.log";
+    UCI_ENGINE uci({"--max_depth", "4", "--debug_file", debug_file, "uci"});
     ASSERT_TRUE(uci.engine.send("uci"));
     const std::vector<std::string> lines = uci.read_until("uciok");
     ASSERT_EQ(lines.size(), 7u);
@@ -129,6 +131,14 @@ TEST(Uci, HandshakeAndFirstLineHandOver) {
     EXPECT_EQ(uci.exchange({}), std::vector<std::string>{});
     ASSERT_TRUE(uci.engine.send("quit"));
     EXPECT_EQ(uci.engine.wait_exit(), 0);
+    // The debug file holds the transcript: every line read and written, in order.
+    const std::vector<std::string> log = split_lines(read_text_file(debug_file));
+    ASSERT_EQ(log.size(), 11u);
+    EXPECT_EQ(log[0], "> uci");
+    EXPECT_EQ(log[1], "< id name Zelkora");
+    EXPECT_EQ(log[7], "< uciok");
+    EXPECT_EQ(std::vector<std::string>(log.begin() + 8, log.end()),
+              (std::vector<std::string>{"> isready", "< readyok", "> quit"}));
   }
   // Without a command word a first line "uci" (blanks and a carriage return around it allowed)
   // starts the UCI front end; any other first line is the xboard mode's.
