@@ -26,6 +26,8 @@
 #include "core/board.h"
 #include "core/move.h"
 #include "core/score.h"
+#include "search/search_limits.h"
+#include "search/search_report.h"
 
 // Plies with per-ply state: 0 .. 24.
 constexpr int MAX_PLY = 25;
@@ -63,6 +65,14 @@ class DISPATCHER {
   // min_depth .. max_depth (stopping after a mate score); the empty move when board has no legal
   // move or min_depth > max_depth. Precondition: max_depth >= 2.
   void solve(const BOARD& board, int min_depth, int max_depth);
+
+  // The same search bounded by limits (time, nodes, stop flag, depths; see search_limits.h),
+  // reporting to sink (may be empty) after every completed iteration and whenever the root's best
+  // move changes inside one. The report lines on m_out are those of the unlimited search for every
+  // completed iteration; an interrupted iteration writes none. Without limits beyond the depths
+  // everything (nodes, scores, moves, lines) is as solve(board, min_depth, max_depth).
+  // Precondition: limits.m_min_depth >= 2.
+  void solve(const BOARD& board, const SEARCH_LIMITS& limits, const SEARCH_REPORT_SINK& sink);
 
   // Full-width fail-soft search of board from the side to move's view.
   SCORE ab_search(const BOARD& board, int ply, int depth, long alpha, long beta);

@@ -58,3 +58,8 @@ void DISPATCHER::solve(const BOARD& board, int min_depth, int max_depth) {
   m_ready = true;
   m_best_move = answer;
 }
+
+void DISPATCHER::solve(const BOARD& board, const SEARCH_LIMITS& limits, const SEARCH_REPORT_SINK& sink) {
+  (void)sink;
+  solve(board, limits.m_min_depth, limits.last_depth());
+}
