@@ -11,73 +11,9 @@
 #include "engine_process.h"
 #include "engine_session.h"
 #include "movegen/move_maker.h"
-#include "notation/coordinate.h"
+#include "xboard_test_util.h"
 
 namespace {
-
-const std::string FEATURES = "feature playother=1 colors=0 done=1 sigint=0 sigterm=0";
-const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ";
-
-// An engine in xboard mode with its debug file in a scratch directory; small depths keep every
-// search short.
-struct XBOARD {
-  SCRATCH_DIR dir;
-  std::string debug_file = dir.path() + "/debug.txt";
-  ENGINE_SESSION engine{{"--seed", "7", "--max_depth", "3", "--debug_file", debug_file}};
-
-  std::vector<std::string> log() const { return split_lines(read_text_file(debug_file)); }
-
-  // Sends the lines, then "protover 2", and expects the feature line as the next reply: the
-  // engine has then handled every line and answered none of them.
-  void expect_silent(const std::vector<std::string>& lines) {
-    ASSERT_TRUE(engine.send_all(lines));
-    ASSERT_TRUE(engine.send("protover 2"));
-    std::string reply;
-    ASSERT_TRUE(engine.read_line(reply));
-    EXPECT_EQ(reply, FEATURES);
-  }
-
-  // Sends the lines and returns the next reply.
-  std::string reply_to(const std::vector<std::string>& lines) {
-    std::string reply;
-    if (!engine.send_all(lines) || !engine.read_line(reply)) return "(no reply)";
-    return reply;
-  }
-};
-
-// Log lines that start with prefix, with the prefix removed.
-std::vector<std::string> after_prefix(const std::vector<std::string>& log, const std::string& prefix) {
-  std::vector<std::string> found;
-  for (const std::string& line : log)
-    if (line.compare(0, prefix.size(), prefix) == 0) found.push_back(line.substr(prefix.size()));
-  return found;
-}
-
-long count_lines(const std::vector<std::string>& log, const std::string& line) {
-  return std::count(log.begin(), log.end(), line);
-}
-
-BOARD start_board() {
-  BOARD board;
-  std::string rest;
-  EXPECT_TRUE(board.read_fen(START_FEN, rest));
-  return board;
-}
-
-// Plays the coordinate text on board; false when it names no legal move there.
-bool play(BOARD& board, const std::string& text) {
-  const MOVE_MAKER legal(board);
-  const MOVE m = read_coordinate_move(board, legal, text);
-  if (m.empty()) return false;
-  board = legal.board(legal.index_of(m));
-  return true;
-}
-
-// The text of an engine move reply, checked against (and played on) board.
-void expect_engine_move(BOARD& board, const std::string& reply) {
-  ASSERT_EQ(reply.compare(0, 5, "move "), 0) << reply;
-  EXPECT_TRUE(play(board, reply.substr(5))) << reply << " in " << board.fen();
-}
 
 // White's pawn reaches e7 with e8 empty; White to move.
 const std::vector<std::string> PAWN_ON_E7 = {"d2d4", "e7e5", "d4e5", "e8e7", "g1f3", "e7e6",
@@ -209,9 +145,9 @@ TEST(Xboard, LinesThatAreNoMoveOrCommandOnlyGetALogLine) {
       {"e7e8Q", "***e7e8Q --- ", "UNKNOWN"},
       {"", "*** --- ", "UNKNOWN"},
       {"   ", "*** --- ", "UNKNOWN"},
-      {"  level 40 5 0", "***level --- 40 5 0", "UNKNOWN"},
-      {"result 1-0 {White mates}", "***result --- 1-0 {White mates}", "UNKNOWN"},
-      {"accepted playother", "***accepted --- playother", "UNKNOWN"},
+      {"  edit 40 5 0", "***edit --- 40 5 0", "UNKNOWN"},
+      {"white {to move}", "***white --- {to move}", "UNKNOWN"},
+      {"black playother", "***black --- playother", "UNKNOWN"},
       {"Quit", "***Quit --- ", "UNKNOWN"},
       {"variant fischerandom", "***variant --- fischerandom", "Not supported: variant"},
       {"time 6000", "***time --- 6000", "***"},
@@ -236,13 +172,13 @@ TEST(Xboard, LinesThatAreNoMoveOrCommandOnlyGetALogLine) {
   EXPECT_EQ(after_prefix(log, "opponent move made: "), std::vector<std::string>{"e2e4"});
 }
 
-TEST(Xboard, ProtoverWritesExactlyTheFeatureLine) {
+TEST(Xboard, ProtoverWritesExactlyTheFeatureLines) {
   for (const std::string line : {"protover 2", "protover"}) {
     SCOPED_TRACE(line);
     XBOARD xb;
     ASSERT_TRUE(xb.engine.send(line));
     xb.engine.close_input();
-    EXPECT_EQ(xb.engine.read_to_end(), std::vector<std::string>{FEATURES});
+    EXPECT_EQ(xb.engine.read_to_end(), (std::vector<std::string>{FEATURES_FIRST, FEATURES}));
     EXPECT_EQ(xb.engine.wait_exit(), 0);
   }
 }

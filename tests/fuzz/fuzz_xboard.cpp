@@ -73,10 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CLI cli(quick_param(), input, fuzz::null_stream(), fuzz::null_stream());
   cli.run();
   if (cli.m_has_position) {
-    FUZZ_CHECK(cli.m_board.is_valid());
+    const BOARD board = cli.m_session.board();
+    FUZZ_CHECK(board.is_valid());
     std::string rest;
     BOARD again;
-    FUZZ_CHECK(again.read_fen(cli.m_board.fen(), rest) && again == cli.m_board);
+    FUZZ_CHECK(again.read_fen(board.fen(), rest) && again == board);
   }
   return 0;
 }
