@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/cli.h"
 #include "core/board.h"
+#include "core/score.h"
 #include "engine_process.h"
 #include "engine_session.h"
 #include "movegen/move_maker.h"
+#include "search/search_report.h"
 #include "xboard_test_util.h"
 
 namespace {
@@ -361,6 +364,186 @@ TEST(Xboard, TranscriptGoesToTheDebugFileOrElseStandardError) {
     EXPECT_EQ(to_err.status, 0);
     EXPECT_EQ(to_err.out, "");
     EXPECT_EQ(to_err.err.compare(0, head.size(), head), 0) << to_err.err;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Xboard, InformationalAndClockCommandsGetNoReplyAndOnlyTheirLogLine) {
+  const std::vector<std::string> lines = {
+      "hard", "easy", "random", "computer", "name fairymax 5.0b", "rating 2100 1900", "ics -",
+      "accepted setboard", "rejected usermove", "level 40 5 0", "level 0 0:30 0.3", "st 5", "sd 4",
+      "time 6000", "otim 5000", "post", "nopost", ".", "?"};
+  XBOARD xb;
+  xb.expect_silent({"new"});  // not in force mode: a line taken for a move would be answered
+  for (const std::string& line : lines) xb.expect_silent({line});
+  EXPECT_EQ(xb.reply_to({"e2e4"}).compare(0, 5, "move "), 0);
+
+  const std::vector<std::string> log = xb.log();
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    const std::size_t blank = line.find(' ');
+    const std::string logged = blank == std::string::npos
+                                   ? "***" + line + " --- "
+                                   : "***" + line.substr(0, blank) + " --- " + line.substr(blank + 1);
+    const auto at = std::find(log.begin(), log.end(), logged);
+    ASSERT_NE(at, log.end());
+    ASSERT_NE(at + 1, log.end());
+    EXPECT_EQ((at + 1)->substr(0, 3), "***");
+  }
+  EXPECT_EQ(count_lines(log, "UNKNOWN"), 0);
+}
+
+TEST(Xboard, MalformedClockCommandsAreRefusedAndChangeNothing) {
+  XBOARD xb;
+  for (const std::string line : {"level 40 5", "level 40 x 0", "st", "st -1", "sd", "sd two", "time 1.5", "otim"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(xb.reply_to({line}), "Error (bad arguments): " + line.substr(0, line.find(' ')));
+  }
+  // No clock was set: the engine still searches to its full depth.
+  BOARD board = start_board();
+  expect_engine_move(board, xb.reply_to({"new", "go"}));
+  xb.expect_silent({});
+  const std::vector<std::string> log = xb.log();
+  EXPECT_EQ(after_prefix(log, "rpt: ").size(), 1u);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& l) { return l.find("\tdep 3\t") != std::string::npos; }),
+            1);
+}
+
+TEST(Xboard, PingIsAnsweredWhenEveryEarlierLineIsDone) {
+  XBOARD xb;
+  EXPECT_EQ(xb.reply_to({"ping 12"}), "pong 12");  // before any game too
+  // The engine's move comes first: the ping arrived while that move was still owed.
+  BOARD board = start_board();
+  ASSERT_TRUE(play(board, "e2e4"));
+  expect_engine_move(board, xb.reply_to({"new", "e2e4", "ping 5"}));
+  EXPECT_EQ(xb.reply_to({}), "pong 5");
+  EXPECT_EQ(xb.reply_to({"force", "d2d4", "ping 6"}), "pong 6");
+}
+
+TEST(Xboard, SetboardStartsAGameFromThePosition) {
+  struct CASE {
+    std::string fen;
+    std::string own_move;  // legal only in the position of fen
+  };
+  const CASE cases[] = {
+      {"4k3/8/8/8/8/8/4P3/4K3 b - - 0 1", "e8d7"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 12 40", "e1c1"},
+      {"rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3", "d4e3"},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.fen);
+    XBOARD xb;
+    // Before the first "new" too, and after a game that left a history behind.
+    xb.expect_silent({"force", "setboard " + c.fen, c.own_move, "undo", "undo"});
+    xb.expect_silent({"new", "e2e4", "setboard " + c.fen});
+    BOARD board;
+    std::string rest;
+    ASSERT_TRUE(board.read_fen(c.fen, rest));
+    expect_engine_move(board, xb.reply_to({"go"}));
+    xb.expect_silent({});
+
+    const std::vector<std::string> log = xb.log();
+    const std::vector<std::string> set = after_prefix(log, "setboard: ");
+    EXPECT_EQ(set, (std::vector<std::string>{"", ""}));
+    const auto at = std::find(log.begin(), log.end(), "setboard: ");
+    ASSERT_NE(at + 1, log.end());
+    EXPECT_EQ(c.fen.compare(0, (at + 1)->size(), *(at + 1)), 0) << *(at + 1);
+    // The history starts at the set-up position: the second undo finds nothing.
+    EXPECT_EQ(count_lines(log, "UNDO: nothing to undo"), 1);
+    // The table of reached positions starts again with each set-up.
+    const std::vector<std::string> rpt = after_prefix(log, "rpt: ");
+    ASSERT_FALSE(rpt.empty());
+    EXPECT_EQ(rpt.back().substr(0, 2), "1 ");
+  }
+}
+
+TEST(Xboard, ABadSetboardIsRefusedAndChangesNothing) {
+  const std::string bad[] = {
+      "",
+      "garbage",
+      "8/8/8/8/8/8/8/8 w - - 0 1",                                   // no kings
+      "4k3/8/8/8/8/8/8/K3K3 w - - 0 1",                              // two white kings
+      "4k3/8/8/8/8/8/8/4R1K1 w - - 0 1",                             // the side not to move in check
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",   // no side to move
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8 w KQkq - 0 1",  // nine rows
+  };
+  for (const std::string& fen : bad) {
+    SCOPED_TRACE(fen);
+    XBOARD xb;
+    EXPECT_EQ(xb.reply_to({"setboard " + fen}), "tellusererror Illegal position");
+    EXPECT_EQ(xb.reply_to({"e2e4"}), "Illegal move (no position): e2e4");  // still no position
+    xb.expect_silent({"new", "force", "e2e4"});
+    EXPECT_EQ(xb.reply_to({"setboard " + fen}), "tellusererror Illegal position");
+    // Black is still to move after e2e4, and the history still holds the start position.
+    xb.expect_silent({"e7e5", "undo", "undo", "undo"});
+    const std::vector<std::string> log = xb.log();
+    EXPECT_EQ(count_lines(log, "setboard: illegal position"), 2);
+    EXPECT_EQ(after_prefix(log, "UNDO: ").back(), "nothing to undo");
+    EXPECT_EQ(after_prefix(log, "UNDO: ").at(1), START);
+    EXPECT_EQ(after_prefix(log, "opponent move made: ").size(), 2u);
+  }
+}
+
+TEST(Xboard, RemoveTakesBackTwoHalfMoves) {
+  XBOARD xb;
+  EXPECT_EQ(xb.reply_to({"remove"}), "Error (no position): remove");
+  xb.expect_silent({"new", "force", "e2e4", "e7e5", "g1f3", "remove"});
+  // One half-move left: remove takes it and finds nothing more.
+  xb.expect_silent({"remove"});
+  EXPECT_EQ(after_prefix(xb.log(), "UNDO: "),
+            (std::vector<std::string>{"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 ",
+                                      "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 ", START,
+                                      "nothing to undo"}));
+  // After the engine's answer, remove gives the opponent the same move again.
+  BOARD board = start_board();
+  ASSERT_TRUE(play(board, "d2d4"));
+  const std::string first = xb.reply_to({"playother", "d2d4"});
+  expect_engine_move(board, first);
+  EXPECT_EQ(xb.reply_to({"remove", "d2d4"}), first);
+}
+
+TEST(Xboard, ResultEndsTheGameInForceMode) {
+  XBOARD xb;
+  xb.expect_silent({"new", "result 1-0 {White resigns}", "e2e4", "e7e5"});
+  BOARD board = start_board();
+  ASSERT_TRUE(play(board, "e2e4"));
+  ASSERT_TRUE(play(board, "e7e5"));
+  expect_engine_move(board, xb.reply_to({"go"}));
+  xb.expect_silent({});
+  EXPECT_EQ(count_lines(xb.log(), "UNKNOWN"), 0);
+}
+
+TEST(Xboard, ThinkingLinesGiveCentipawnsCentisecondsAndMateDistances) {
+  struct CASE {
+    std::int32_t score;
+    int mate;
+    std::string expected;
+  };
+  const CASE cases[] = {
+      {128, 0, "5 100 12 3456 e2e4 e7e5"},
+      {-64, 0, "5 -50 12 3456 e2e4 e7e5"},
+      {-1, 0, "5 0 12 3456 e2e4 e7e5"},
+      {SCORE::MAX, 3, "5 100003 12 3456 e2e4 e7e5"},
+      {SCORE::MIN, -2, "5 -100002 12 3456 e2e4 e7e5"},
+  };
+  BOARD board = start_board();
+  const MOVE_MAKER legal(board);
+  SEARCH_REPORT report;
+  report.m_depth = 5;
+  report.m_nodes = 3456;
+  report.m_elapsed_ms = 129;
+  report.m_pv_length = 2;
+  report.m_pv[0] = read_coordinate_move(board, legal, "e2e4");
+  ASSERT_TRUE(play(board, "e2e4"));
+  report.m_pv[1] = read_coordinate_move(board, MOVE_MAKER(board), "e7e5");
+  for (const CASE& c : cases) {
+    report.m_score = c.score;
+    report.m_mate = c.mate;
+    EXPECT_EQ(CLI::thinking_line(report), c.expected);
   }
 }
 
