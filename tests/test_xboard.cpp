@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -545,6 +548,226 @@ TEST(Xboard, ThinkingLinesGiveCentipawnsCentisecondsAndMateDistances) {
     report.m_mate = c.mate;
     EXPECT_EQ(CLI::thinking_line(report), c.expected);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The replies up to and including the next "move " line (or the end of output); empty when
+// no move arrives within timeout_ms.
+std::vector<std::string> replies_through_move(XBOARD& xb, int timeout_ms = 60000) {
+  std::vector<std::string> replies;
+  std::string line;
+  while (xb.engine.read_line(line, timeout_ms)) {
+    replies.push_back(line);
+    if (line.compare(0, 5, "move ") == 0) return replies;
+  }
+  return {};
+}
+
+// Replies up to and including `last`, which must arrive; the others must be thinking lines.
+std::vector<std::string> thinking_through(XBOARD& xb, const std::string& last) {
+  std::vector<std::string> thinking;
+  std::string line;
+  while (xb.engine.read_line(line)) {
+    if (line == last) return thinking;
+    thinking.push_back(line);
+  }
+  ADD_FAILURE() << "no " << last;
+  return thinking;
+}
+
+// Checks a thinking line "PLY SCORE TIME NODES PV" whose PV is legal from board; returns its ply.
+int check_thinking_line(const BOARD& board, const std::string& line) {
+  std::istringstream in(line);
+  long ply = -1, score = 0, time = -1, nodes = -1;
+  in >> ply >> score >> time >> nodes;
+  EXPECT_TRUE(in && ply >= 2 && time >= 0 && nodes >= 0) << line;
+  BOARD b = board;
+  std::string move;
+  int moves = 0;
+  while (in >> move) {
+    EXPECT_TRUE(play(b, move)) << move << " of " << line;
+    ++moves;
+  }
+  EXPECT_GT(moves, 0) << line;
+  return static_cast<int>(ply);
+}
+
+// The moves of a thinking line.
+std::vector<std::string> pv_of(const std::string& line) {
+  std::istringstream in(line);
+  std::string word;
+  for (int i = 0; i < 4; ++i) in >> word;
+  std::vector<std::string> moves;
+  while (in >> word) moves.push_back(word);
+  return moves;
+}
+
+// The deepest "dep N" line of the transcript.
+int deepest_iteration(const std::vector<std::string>& log) {
+  int deepest = 0;
+  for (const std::string& line : log) {
+    const std::size_t at = line.find("\tdep ");
+    if (at != std::string::npos) deepest = std::max(deepest, std::atoi(line.c_str() + at + 5));
+  }
+  return deepest;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(Xboard, PostShowsEachIterationBeforeTheMoveAndNopostEndsIt) {
+  XBOARD xb;
+  BOARD board = start_board();
+  ASSERT_TRUE(xb.engine.send_all({"new", "post", "go"}));
+  std::vector<std::string> replies = replies_through_move(xb);
+  ASSERT_GE(replies.size(), 2u);
+  const std::string move = replies.back();
+  replies.pop_back();
+  int last_ply = 0;
+  for (const std::string& line : replies) {
+    const int ply = check_thinking_line(board, line);
+    EXPECT_GE(ply, last_ply) << line;
+    last_ply = ply;
+  }
+  // The last line is the completed deepest iteration, and its line starts with the move played.
+  EXPECT_EQ(last_ply, 3);
+  EXPECT_EQ(pv_of(replies.back()).at(0), move.substr(5));
+  expect_engine_move(board, move);
+
+  // nopost: the answer to the next move is the move line alone.
+  const std::string answer_to = pick_and_play(board);
+  expect_engine_move(board, xb.reply_to({"nopost", answer_to}));
+  xb.expect_silent({});
+}
+
+TEST(Xboard, MoveNowResultAndQuitAreHeardWhileTheEngineThinks) {
+  // Depth 20 from the start position takes far longer than any bound below.
+  {
+    XBOARD xb("20");
+    BOARD board = start_board();
+    ASSERT_TRUE(xb.engine.send_all({"new", "post", "go"}));
+    std::string first;
+    ASSERT_TRUE(xb.engine.read_line(first));  // the search is under way
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(xb.engine.send("?"));
+    const std::vector<std::string> replies = replies_through_move(xb, 20000);
+    ASSERT_FALSE(replies.empty());
+    EXPECT_LT(seconds_since(sent), 10.0);
+    expect_engine_move(board, replies.back());
+    xb.expect_silent({});
+    EXPECT_LT(deepest_iteration(xb.log()), 20);
+  }
+  {
+    // result: the engine stops without a move and stays in force mode.
+    XBOARD xb("20");
+    ASSERT_TRUE(xb.engine.send_all({"new", "go"}));
+    xb.expect_silent({"result 1/2-1/2 {Draw agreed}", "e2e4"});
+    EXPECT_EQ(after_prefix(xb.log(), "My move: ").size(), 0u);
+    EXPECT_EQ(after_prefix(xb.log(), "opponent move made: "), std::vector<std::string>{"e2e4"});
+  }
+  for (const std::string word : {"quit", "exit"}) {
+    SCOPED_TRACE(word);
+    XBOARD xb("20");
+    ASSERT_TRUE(xb.engine.send_all({"new", "go", word}));
+    EXPECT_TRUE(xb.engine.read_to_end(20000).empty());
+    EXPECT_EQ(xb.engine.wait_exit(20000), 0);
+  }
+}
+
+TEST(Xboard, TheClockBoundsTheSearchAndAGenerousOneChangesNoMove) {
+  {
+    // Two seconds for the game: the first move takes a small share of them.
+    XBOARD xb("20");
+    BOARD board = start_board();
+    const auto sent = std::chrono::steady_clock::now();
+    const std::vector<std::string> replies =
+        (xb.engine.send_all({"new", "level 0 0:02 0", "time 200", "otim 200", "go"}), replies_through_move(xb, 20000));
+    ASSERT_FALSE(replies.empty());
+    EXPECT_LT(seconds_since(sent), 2.0);
+    expect_engine_move(board, replies.back());
+    xb.expect_silent({});
+    EXPECT_LT(deepest_iteration(xb.log()), 20);
+  }
+  {
+    // st: at most a second a move.
+    XBOARD xb("20");
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(xb.engine.send_all({"new", "st 1", "go"}));
+    ASSERT_FALSE(replies_through_move(xb, 20000).empty());
+    EXPECT_LT(seconds_since(sent), 3.0);
+  }
+  {
+    // sd lowers the depth cap until the next "new".
+    XBOARD xb;
+    ASSERT_TRUE(xb.engine.send_all({"new", "sd 2", "go"}));
+    ASSERT_FALSE(replies_through_move(xb).empty());
+    xb.expect_silent({});
+    EXPECT_EQ(deepest_iteration(xb.log()), 2);
+    ASSERT_TRUE(xb.engine.send_all({"new", "go"}));
+    ASSERT_FALSE(replies_through_move(xb).empty());
+    xb.expect_silent({});
+    EXPECT_EQ(deepest_iteration(xb.log()), 3);
+  }
+  // An hour for the game: the engine plays the moves it plays without a clock.
+  std::vector<std::string> games[2];
+  for (int clock = 0; clock < 2; ++clock) {
+    XBOARD xb;
+    BOARD board = start_board();
+    if (clock == 1) xb.expect_silent({"level 40 60 0", "new", "time 360000", "otim 360000"});
+    std::string reply = clock == 1 ? xb.reply_to({"go"}) : xb.reply_to({"new", "go"});
+    for (int round = 0; round < 6 && reply.compare(0, 5, "move ") == 0; ++round) {
+      games[clock].push_back(reply);
+      expect_engine_move(board, reply);
+      const std::string answer = pick_and_play(board);
+      if (clock == 1) ASSERT_TRUE(xb.engine.send_all({"time 350000", "otim 350000"}));
+      reply = xb.reply_to({answer});
+    }
+  }
+  EXPECT_EQ(games[0].size(), 6u);
+  EXPECT_EQ(games[0], games[1]);
+}
+
+TEST(Xboard, AnalysisFollowsThePositionUntilExit) {
+  XBOARD xb;
+  BOARD board = start_board();
+  ASSERT_TRUE(xb.engine.send_all({"new", "analyze", "ping 1"}));
+  thinking_through(xb, "pong 1");
+  // A thinking line of the start position arrives although the depth cap is 3: analysis has none.
+  std::string line;
+  ASSERT_TRUE(xb.engine.read_line(line));
+  check_thinking_line(board, line);
+  // After a move (and ".") the lines think on the new position; the pong marks where they start.
+  ASSERT_TRUE(play(board, "e2e4"));
+  ASSERT_TRUE(xb.engine.send_all({"e2e4", ".", "ping 2"}));
+  thinking_through(xb, "pong 2");
+  ASSERT_TRUE(xb.engine.read_line(line));
+  check_thinking_line(board, line);
+  // undo and new go back to the start position.
+  for (const std::string back : {"undo", "new"}) {
+    SCOPED_TRACE(back);
+    if (back == "new") {
+      ASSERT_TRUE(xb.engine.send_all({"d2d4", "ping 3"}));
+      thinking_through(xb, "pong 3");
+    }
+    ASSERT_TRUE(xb.engine.send_all({back, "ping 4"}));
+    thinking_through(xb, "pong 4");
+    ASSERT_TRUE(xb.engine.read_line(line));
+    check_thinking_line(start_board(), line);
+  }
+  // exit ends the analysis without a move; the engine is back in the game, where it is not on move.
+  ASSERT_TRUE(xb.engine.send_all({"exit", "ping 5"}));
+  for (const std::string& l : thinking_through(xb, "pong 5")) EXPECT_NE(l.compare(0, 5, "move "), 0) << l;
+  xb.expect_silent({});
+  EXPECT_TRUE(after_prefix(xb.log(), "My move: ").empty());
+
+  XBOARD none;
+  EXPECT_EQ(none.reply_to({"analyze"}), "Error (no position): analyze");
+  // A mated position has nothing to analyse: no thinking, and exit still ends the analysis.
+  none.expect_silent({"setboard 4k3/8/8/8/8/8/5PPP/3r2K1 w - - 0 1", "analyze", "exit"});
 }
 
 }  // namespace
