@@ -4,7 +4,9 @@
 // The quit commands and the move limit end the process by design, which a fuzzer would report as
 // a crash. The harness therefore changes the input in two documented ways before feeding it:
 // every line whose command word (as the front end reads it: the line up to its 1022nd character
-// and its first NUL, leading white space skipped) is "exit", "q" or "quit" is dropped, and only
+// and its first NUL, leading white space skipped) is "q" or "quit" is dropped, and so is "exit"
+// unless it surely leaves an analysis (the last of "analyze", "exit", "go", "playother" and
+// "result" was "analyze", and a "new" came before it, so the analysis had a position), and only
 // the first 200 lines are kept, so that no game reaches the 500 saved positions of the limit
 // (each line plays at most two half-moves).
 #include <cctype>
@@ -54,13 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = fuzz::as_string(data, size);
   std::string script;
   std::size_t lines = 0, start = 0;
+  bool seen_new = false, analysing = false;
   while (start <= text.size() && lines < MAX_LINES) {
     std::size_t end = text.find('\n', start);
     const bool last = end == std::string::npos;
     if (last) end = text.size();
     const std::string line = text.substr(start, end - start);
     const std::string word = command_word(line);
-    if (word != "exit" && word != "q" && word != "quit") {
+    const bool leaves_analysis = word == "exit" && analysing;
+    if (word == "new") seen_new = true;
+    if (word == "analyze") analysing = seen_new;
+    if (word == "exit" || word == "go" || word == "playother" || word == "result") analysing = false;
+    if (leaves_analysis || (word != "exit" && word != "q" && word != "quit")) {
       script += line;
       if (!last) script += '\n';
       ++lines;
