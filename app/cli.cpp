@@ -239,7 +239,10 @@ void CLI::cmd_clock() {
     // "otim": the opponent's clock plays no part in the budget, but it must have the form.
     ok = xboard_time::read_integer(first_word(m_arg), value);
   }
-  if (!ok) m_output << "Error (bad arguments): " << m_cmd << std::endl;
+  // "time" and "otim" were always taken without a reply, whatever their text: a malformed one still
+  // gets none (and changes nothing); the newer clock commands say that they were refused.
+  const bool always_silent = m_cmd == "time" || m_cmd == "otim";
+  if (!ok && !always_silent) m_output << "Error (bad arguments): " << m_cmd << std::endl;
 }
 
 bool CLI::cmd_parse_move() {

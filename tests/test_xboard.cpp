@@ -401,10 +401,12 @@ TEST(Xboard, InformationalAndClockCommandsGetNoReplyAndOnlyTheirLogLine) {
 
 TEST(Xboard, MalformedClockCommandsAreRefusedAndChangeNothing) {
   XBOARD xb;
-  for (const std::string line : {"level 40 5", "level 40 x 0", "st", "st -1", "sd", "sd two", "time 1.5", "otim"}) {
+  for (const std::string line : {"level 40 5", "level 40 x 0", "st", "st -1", "sd", "sd two"}) {
     SCOPED_TRACE(line);
     EXPECT_EQ(xb.reply_to({line}), "Error (bad arguments): " + line.substr(0, line.find(' ')));
   }
+  // time and otim never had a reply, and a malformed one still has none.
+  xb.expect_silent({"time 1.5", "otim", "time", "otim -x"});
   // No clock was set: the engine still searches to its full depth.
   BOARD board = start_board();
   expect_engine_move(board, xb.reply_to({"new", "go"}));
