@@ -295,7 +295,7 @@ void CLI::tell_move() {
   }
 
   SEARCH_REPORT_SINK sink;
-  if (m_post) sink = [this](const SEARCH_REPORT& report) { m_search_output << thinking_line(report) << std::endl; };
+  if (m_post) sink = [this](const SEARCH_REPORT& report) { post_thinking(report); };
   m_abandon = false;
   const bool started = m_session.start(move_limits(), sink, [this](MOVE best, const BOARD& root) {
     if (!m_abandon) finish_move(best, root);
@@ -352,9 +352,15 @@ void CLI::start_analysis() {
   limits.m_infinite = true;
   m_abandon = false;
   const bool started = m_session.start(
-      limits, [this](const SEARCH_REPORT& report) { m_search_output << thinking_line(report) << std::endl; },
+      limits, [this](const SEARCH_REPORT& report) { post_thinking(report); },
       GAME_SESSION::DONE_CALLBACK());
   ZK_ASSERT(started);
+}
+
+void CLI::post_thinking(const SEARCH_REPORT& report) {
+  // Completed iterations only: the depth a line shows is then one the search finished, which is
+  // what a GUI records with the move.
+  if (report.m_complete) m_search_output << thinking_line(report) << std::endl;
 }
 
 std::string CLI::thinking_line(const SEARCH_REPORT& report) {

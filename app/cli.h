@@ -96,6 +96,8 @@ class CLI {
   void cmd_go();
   void cmd_clock();
   void start_analysis();
+  // The thinking line of a completed iteration, on the search thread.
+  void post_thinking(const SEARCH_REPORT& report);
   // Clears the transcript's table of reached positions and logs the game's first position.
   void begin_game(const char* label);
   // The engine's move for root, on the search thread.

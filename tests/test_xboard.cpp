@@ -632,7 +632,7 @@ TEST(Xboard, PostShowsEachIterationBeforeTheMoveAndNopostEndsIt) {
   int last_ply = 0;
   for (const std::string& line : replies) {
     const int ply = check_thinking_line(board, line);
-    EXPECT_GE(ply, last_ply) << line;
+    EXPECT_EQ(ply, last_ply == 0 ? ply : last_ply + 1) << line;  // one line per completed iteration
     last_ply = ply;
   }
   // The last line is the completed deepest iteration, and its line starts with the move played.
