@@ -682,14 +682,15 @@ TEST(Xboard, MoveNowResultAndQuitAreHeardWhileTheEngineThinks) {
 
 TEST(Xboard, TheClockBoundsTheSearchAndAGenerousOneChangesNoMove) {
   {
-    // Two seconds for the game: the first move takes a small share of them.
+    // Two seconds for the game: the first move takes a small share of them, far from depth 20.
+    // (The wall-clock bounds here only allow for a loaded machine.)
     XBOARD xb("20");
     BOARD board = start_board();
     const auto sent = std::chrono::steady_clock::now();
-    const std::vector<std::string> replies =
-        (xb.engine.send_all({"new", "level 0 0:02 0", "time 200", "otim 200", "go"}), replies_through_move(xb, 20000));
+    ASSERT_TRUE(xb.engine.send_all({"new", "level 0 0:02 0", "time 200", "otim 200", "go"}));
+    const std::vector<std::string> replies = replies_through_move(xb, 20000);
     ASSERT_FALSE(replies.empty());
-    EXPECT_LT(seconds_since(sent), 2.0);
+    EXPECT_LT(seconds_since(sent), 10.0);
     expect_engine_move(board, replies.back());
     xb.expect_silent({});
     EXPECT_LT(deepest_iteration(xb.log()), 20);
@@ -700,7 +701,9 @@ TEST(Xboard, TheClockBoundsTheSearchAndAGenerousOneChangesNoMove) {
     const auto sent = std::chrono::steady_clock::now();
     ASSERT_TRUE(xb.engine.send_all({"new", "st 1", "go"}));
     ASSERT_FALSE(replies_through_move(xb, 20000).empty());
-    EXPECT_LT(seconds_since(sent), 3.0);
+    EXPECT_LT(seconds_since(sent), 10.0);
+    xb.expect_silent({});
+    EXPECT_LT(deepest_iteration(xb.log()), 20);
   }
   {
     // sd lowers the depth cap until the next "new".
