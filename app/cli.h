@@ -14,8 +14,10 @@
 // lines never mix. While the engine thinks on its own move, the loop reads on: "?" makes it move
 // at once, "result" and the quit commands make it stop without moving, and every other line waits
 // until the move is made, so it is handled exactly as when it arrives after the move. While
-// analysing, "." and "ping" are answered at once, a line that changes the position or leaves the
-// analysis stops it first, and the analysis restarts on the new position.
+// analysing, a line that changes the position or leaves the analysis stops it first, the
+// analysis restarts on the new position, and every other line ("." and "ping" too) is handled
+// beside it. Thinking lines come once per completed iteration: always in analysis, after "post"
+// for the engine's own moves.
 //
 // Invariants:
 // - The session holds a position for the game only once m_has_position is set (the first "new"
