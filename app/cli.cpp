@@ -69,7 +69,7 @@ void CLI::run() {
   m_log << "seed = " << m_param.m_seed << std::endl;
   for (;;) {
     if (!m_input.good()) break;
-    m_line = read_line(m_input);
+    m_line = read_command_line(m_input, m_log);
     m_line_time = SEARCH_LIMITS::CLOCK::now();
     split_line();
     meet_search();
