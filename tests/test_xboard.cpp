@@ -3,81 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/cli.h"
 #include "core/board.h"
+#include "core/score.h"
 #include "engine_process.h"
 #include "engine_session.h"
 #include "movegen/move_maker.h"
-#include "notation/coordinate.h"
+#include "search/search_report.h"
+#include "xboard_test_util.h"
 
 namespace {
-
-const std::string FEATURES = "feature playother=1 colors=0 done=1 sigint=0 sigterm=0";
-const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ";
-
-// An engine in xboard mode with its debug file in a scratch directory; small depths keep every
-// search short.
-struct XBOARD {
-  SCRATCH_DIR dir;
-  std::string debug_file = dir.path() + "/debug.txt";
-  ENGINE_SESSION engine{{"--seed", "7", "--max_depth", "3", "--debug_file", debug_file}};
-
-  std::vector<std::string> log() const { return split_lines(read_text_file(debug_file)); }
-
-  // Sends the lines, then "protover 2", and expects the feature line as the next reply: the
-  // engine has then handled every line and answered none of them.
-  void expect_silent(const std::vector<std::string>& lines) {
-    ASSERT_TRUE(engine.send_all(lines));
-    ASSERT_TRUE(engine.send("protover 2"));
-    std::string reply;
-    ASSERT_TRUE(engine.read_line(reply));
-    EXPECT_EQ(reply, FEATURES);
-  }
-
-  // Sends the lines and returns the next reply.
-  std::string reply_to(const std::vector<std::string>& lines) {
-    std::string reply;
-    if (!engine.send_all(lines) || !engine.read_line(reply)) return "(no reply)";
-    return reply;
-  }
-};
-
-// Log lines that start with prefix, with the prefix removed.
-std::vector<std::string> after_prefix(const std::vector<std::string>& log, const std::string& prefix) {
-  std::vector<std::string> found;
-  for (const std::string& line : log)
-    if (line.compare(0, prefix.size(), prefix) == 0) found.push_back(line.substr(prefix.size()));
-  return found;
-}
-
-long count_lines(const std::vector<std::string>& log, const std::string& line) {
-  return std::count(log.begin(), log.end(), line);
-}
-
-BOARD start_board() {
-  BOARD board;
-  std::string rest;
-  EXPECT_TRUE(board.read_fen(START_FEN, rest));
-  return board;
-}
-
-// Plays the coordinate text on board; false when it names no legal move there.
-bool play(BOARD& board, const std::string& text) {
-  const MOVE_MAKER legal(board);
-  const MOVE m = read_coordinate_move(board, legal, text);
-  if (m.empty()) return false;
-  board = legal.board(legal.index_of(m));
-  return true;
-}
-
-// The text of an engine move reply, checked against (and played on) board.
-void expect_engine_move(BOARD& board, const std::string& reply) {
-  ASSERT_EQ(reply.compare(0, 5, "move "), 0) << reply;
-  EXPECT_TRUE(play(board, reply.substr(5))) << reply << " in " << board.fen();
-}
 
 // White's pawn reaches e7 with e8 empty; White to move.
 const std::vector<std::string> PAWN_ON_E7 = {"d2d4", "e7e5", "d4e5", "e8e7", "g1f3", "e7e6",
@@ -209,9 +151,9 @@ TEST(Xboard, LinesThatAreNoMoveOrCommandOnlyGetALogLine) {
       {"e7e8Q", "***e7e8Q --- ", "UNKNOWN"},
       {"", "*** --- ", "UNKNOWN"},
       {"   ", "*** --- ", "UNKNOWN"},
-      {"  level 40 5 0", "***level --- 40 5 0", "UNKNOWN"},
-      {"result 1-0 {White mates}", "***result --- 1-0 {White mates}", "UNKNOWN"},
-      {"accepted playother", "***accepted --- playother", "UNKNOWN"},
+      {"  edit 40 5 0", "***edit --- 40 5 0", "UNKNOWN"},
+      {"white {to move}", "***white --- {to move}", "UNKNOWN"},
+      {"black playother", "***black --- playother", "UNKNOWN"},
       {"Quit", "***Quit --- ", "UNKNOWN"},
       {"variant fischerandom", "***variant --- fischerandom", "Not supported: variant"},
       {"time 6000", "***time --- 6000", "***"},
@@ -236,13 +178,13 @@ TEST(Xboard, LinesThatAreNoMoveOrCommandOnlyGetALogLine) {
   EXPECT_EQ(after_prefix(log, "opponent move made: "), std::vector<std::string>{"e2e4"});
 }
 
-TEST(Xboard, ProtoverWritesExactlyTheFeatureLine) {
+TEST(Xboard, ProtoverWritesExactlyTheFeatureLines) {
   for (const std::string line : {"protover 2", "protover"}) {
     SCOPED_TRACE(line);
     XBOARD xb;
     ASSERT_TRUE(xb.engine.send(line));
     xb.engine.close_input();
-    EXPECT_EQ(xb.engine.read_to_end(), std::vector<std::string>{FEATURES});
+    EXPECT_EQ(xb.engine.read_to_end(), (std::vector<std::string>{FEATURES_FIRST, FEATURES}));
     EXPECT_EQ(xb.engine.wait_exit(), 0);
   }
 }
@@ -430,6 +372,411 @@ TEST(Xboard, TranscriptGoesToTheDebugFileOrElseStandardError) {
     EXPECT_EQ(to_err.out, "");
     EXPECT_EQ(to_err.err.compare(0, head.size(), head), 0) << to_err.err;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Xboard, InformationalAndClockCommandsGetNoReplyAndOnlyTheirLogLine) {
+  const std::vector<std::string> lines = {
+      "hard", "easy", "random", "computer", "name fairymax 5.0b", "rating 2100 1900", "ics -",
+      "accepted setboard", "rejected usermove", "level 40 5 0", "level 0 0:30 0.3", "st 5", "sd 4",
+      "time 6000", "otim 5000", "post", "nopost", ".", "?"};
+  XBOARD xb;
+  xb.expect_silent({"new"});  // not in force mode: a line taken for a move would be answered
+  for (const std::string& line : lines) xb.expect_silent({line});
+  EXPECT_EQ(xb.reply_to({"e2e4"}).compare(0, 5, "move "), 0);
+
+  const std::vector<std::string> log = xb.log();
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    const std::size_t blank = line.find(' ');
+    const std::string logged = blank == std::string::npos
+                                   ? "***" + line + " --- "
+                                   : "***" + line.substr(0, blank) + " --- " + line.substr(blank + 1);
+    const auto at = std::find(log.begin(), log.end(), logged);
+    ASSERT_NE(at, log.end());
+    ASSERT_NE(at + 1, log.end());
+    EXPECT_EQ((at + 1)->substr(0, 3), "***");
+  }
+  EXPECT_EQ(count_lines(log, "UNKNOWN"), 0);
+}
+
+TEST(Xboard, MalformedClockCommandsAreRefusedAndChangeNothing) {
+  XBOARD xb;
+  for (const std::string line : {"level 40 5", "level 40 x 0", "st", "st -1", "sd", "sd two"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(xb.reply_to({line}), "Error (bad arguments): " + line.substr(0, line.find(' ')));
+  }
+  // time and otim never had a reply, and a malformed one still has none.
+  xb.expect_silent({"time 1.5", "otim", "time", "otim -x"});
+  // No clock was set: the engine still searches to its full depth.
+  BOARD board = start_board();
+  expect_engine_move(board, xb.reply_to({"new", "go"}));
+  xb.expect_silent({});
+  const std::vector<std::string> log = xb.log();
+  EXPECT_EQ(after_prefix(log, "rpt: ").size(), 1u);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& l) { return l.find("\tdep 3\t") != std::string::npos; }),
+            1);
+}
+
+TEST(Xboard, PingIsAnsweredWhenEveryEarlierLineIsDone) {
+  XBOARD xb;
+  EXPECT_EQ(xb.reply_to({"ping 12"}), "pong 12");  // before any game too
+  // The engine's move comes first: the ping arrived while that move was still owed.
+  BOARD board = start_board();
+  ASSERT_TRUE(play(board, "e2e4"));
+  expect_engine_move(board, xb.reply_to({"new", "e2e4", "ping 5"}));
+  EXPECT_EQ(xb.reply_to({}), "pong 5");
+  EXPECT_EQ(xb.reply_to({"force", "d2d4", "ping 6"}), "pong 6");
+}
+
+TEST(Xboard, SetboardStartsAGameFromThePosition) {
+  struct CASE {
+    std::string fen;
+    std::string own_move;  // legal only in the position of fen
+  };
+  const CASE cases[] = {
+      {"4k3/8/8/8/8/8/4P3/4K3 b - - 0 1", "e8d7"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 12 40", "e1c1"},
+      {"rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3", "d4e3"},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.fen);
+    XBOARD xb;
+    // Before the first "new" too, and after a game that left a history behind.
+    xb.expect_silent({"force", "setboard " + c.fen, c.own_move, "undo", "undo"});
+    xb.expect_silent({"new", "e2e4", "setboard " + c.fen});
+    BOARD board;
+    std::string rest;
+    ASSERT_TRUE(board.read_fen(c.fen, rest));
+    expect_engine_move(board, xb.reply_to({"go"}));
+    xb.expect_silent({});
+
+    const std::vector<std::string> log = xb.log();
+    const std::vector<std::string> set = after_prefix(log, "setboard: ");
+    EXPECT_EQ(set, (std::vector<std::string>{"", ""}));
+    const auto at = std::find(log.begin(), log.end(), "setboard: ");
+    ASSERT_NE(at + 1, log.end());
+    EXPECT_EQ(c.fen.compare(0, (at + 1)->size(), *(at + 1)), 0) << *(at + 1);
+    // The history starts at the set-up position: the second undo finds nothing.
+    EXPECT_EQ(count_lines(log, "UNDO: nothing to undo"), 1);
+    // The table of reached positions starts again with each set-up.
+    const std::vector<std::string> rpt = after_prefix(log, "rpt: ");
+    ASSERT_FALSE(rpt.empty());
+    EXPECT_EQ(rpt.back().substr(0, 2), "1 ");
+  }
+}
+
+TEST(Xboard, ABadSetboardIsRefusedAndChangesNothing) {
+  const std::string bad[] = {
+      "",
+      "garbage",
+      "8/8/8/8/8/8/8/8 w - - 0 1",                                   // no kings
+      "4k3/8/8/8/8/8/8/K3K3 w - - 0 1",                              // two white kings
+      "4k3/8/8/8/8/8/8/4R1K1 w - - 0 1",                             // the side not to move in check
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",   // no side to move
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8 w KQkq - 0 1",  // nine rows
+  };
+  for (const std::string& fen : bad) {
+    SCOPED_TRACE(fen);
+    XBOARD xb;
+    EXPECT_EQ(xb.reply_to({"setboard " + fen}), "tellusererror Illegal position");
+    EXPECT_EQ(xb.reply_to({"e2e4"}), "Illegal move (no position): e2e4");  // still no position
+    xb.expect_silent({"new", "force", "e2e4"});
+    EXPECT_EQ(xb.reply_to({"setboard " + fen}), "tellusererror Illegal position");
+    // Black is still to move after e2e4, and the history still holds the start position.
+    xb.expect_silent({"e7e5", "undo", "undo", "undo"});
+    const std::vector<std::string> log = xb.log();
+    EXPECT_EQ(count_lines(log, "setboard: illegal position"), 2);
+    EXPECT_EQ(after_prefix(log, "UNDO: ").back(), "nothing to undo");
+    EXPECT_EQ(after_prefix(log, "UNDO: ").at(1), START);
+    EXPECT_EQ(after_prefix(log, "opponent move made: ").size(), 2u);
+  }
+}
+
+TEST(Xboard, RemoveTakesBackTwoHalfMoves) {
+  XBOARD xb;
+  EXPECT_EQ(xb.reply_to({"remove"}), "Error (no position): remove");
+  xb.expect_silent({"new", "force", "e2e4", "e7e5", "g1f3", "remove"});
+  // One half-move left: remove takes it and finds nothing more.
+  xb.expect_silent({"remove"});
+  EXPECT_EQ(after_prefix(xb.log(), "UNDO: "),
+            (std::vector<std::string>{"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 ",
+                                      "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 ", START,
+                                      "nothing to undo"}));
+  // After the engine's answer, remove gives the opponent the same move again.
+  BOARD board = start_board();
+  ASSERT_TRUE(play(board, "d2d4"));
+  const std::string first = xb.reply_to({"playother", "d2d4"});
+  expect_engine_move(board, first);
+  EXPECT_EQ(xb.reply_to({"remove", "d2d4"}), first);
+}
+
+TEST(Xboard, ResultEndsTheGameInForceMode) {
+  XBOARD xb;
+  xb.expect_silent({"new", "result 1-0 {White resigns}", "e2e4", "e7e5"});
+  BOARD board = start_board();
+  ASSERT_TRUE(play(board, "e2e4"));
+  ASSERT_TRUE(play(board, "e7e5"));
+  expect_engine_move(board, xb.reply_to({"go"}));
+  xb.expect_silent({});
+  EXPECT_EQ(count_lines(xb.log(), "UNKNOWN"), 0);
+}
+
+TEST(Xboard, ThinkingLinesGiveCentipawnsCentisecondsAndMateDistances) {
+  struct CASE {
+    std::int32_t score;
+    int mate;
+    std::string expected;
+  };
+  const CASE cases[] = {
+      {128, 0, "5 100 12 3456 e2e4 e7e5"},
+      {-64, 0, "5 -50 12 3456 e2e4 e7e5"},
+      {-1, 0, "5 0 12 3456 e2e4 e7e5"},
+      {SCORE::MAX, 3, "5 100003 12 3456 e2e4 e7e5"},
+      {SCORE::MIN, -2, "5 -100002 12 3456 e2e4 e7e5"},
+  };
+  BOARD board = start_board();
+  const MOVE_MAKER legal(board);
+  SEARCH_REPORT report;
+  report.m_depth = 5;
+  report.m_nodes = 3456;
+  report.m_elapsed_ms = 129;
+  report.m_pv_length = 2;
+  report.m_pv[0] = read_coordinate_move(board, legal, "e2e4");
+  ASSERT_TRUE(play(board, "e2e4"));
+  report.m_pv[1] = read_coordinate_move(board, MOVE_MAKER(board), "e7e5");
+  for (const CASE& c : cases) {
+    report.m_score = c.score;
+    report.m_mate = c.mate;
+    EXPECT_EQ(CLI::thinking_line(report), c.expected);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The replies up to and including the next "move " line (or the end of output); empty when
+// no move arrives within timeout_ms.
+std::vector<std::string> replies_through_move(XBOARD& xb, int timeout_ms = 60000) {
+  std::vector<std::string> replies;
+  std::string line;
+  while (xb.engine.read_line(line, timeout_ms)) {
+    replies.push_back(line);
+    if (line.compare(0, 5, "move ") == 0) return replies;
+  }
+  return {};
+}
+
+// Replies up to and including `last`, which must arrive; the others must be thinking lines.
+std::vector<std::string> thinking_through(XBOARD& xb, const std::string& last) {
+  std::vector<std::string> thinking;
+  std::string line;
+  while (xb.engine.read_line(line)) {
+    if (line == last) return thinking;
+    thinking.push_back(line);
+  }
+  ADD_FAILURE() << "no " << last;
+  return thinking;
+}
+
+// Checks a thinking line "PLY SCORE TIME NODES PV" whose PV is legal from board; returns its ply.
+int check_thinking_line(const BOARD& board, const std::string& line) {
+  std::istringstream in(line);
+  long ply = -1, score = 0, time = -1, nodes = -1;
+  in >> ply >> score >> time >> nodes;
+  EXPECT_TRUE(in && ply >= 2 && time >= 0 && nodes >= 0) << line;
+  BOARD b = board;
+  std::string move;
+  int moves = 0;
+  while (in >> move) {
+    EXPECT_TRUE(play(b, move)) << move << " of " << line;
+    ++moves;
+  }
+  EXPECT_GT(moves, 0) << line;
+  return static_cast<int>(ply);
+}
+
+// The moves of a thinking line.
+std::vector<std::string> pv_of(const std::string& line) {
+  std::istringstream in(line);
+  std::string word;
+  for (int i = 0; i < 4; ++i) in >> word;
+  std::vector<std::string> moves;
+  while (in >> word) moves.push_back(word);
+  return moves;
+}
+
+// The deepest "dep N" line of the transcript.
+int deepest_iteration(const std::vector<std::string>& log) {
+  int deepest = 0;
+  for (const std::string& line : log) {
+    const std::size_t at = line.find("\tdep ");
+    if (at != std::string::npos) deepest = std::max(deepest, std::atoi(line.c_str() + at + 5));
+  }
+  return deepest;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(Xboard, PostShowsEachIterationBeforeTheMoveAndNopostEndsIt) {
+  XBOARD xb;
+  BOARD board = start_board();
+  ASSERT_TRUE(xb.engine.send_all({"new", "post", "go"}));
+  std::vector<std::string> replies = replies_through_move(xb);
+  ASSERT_GE(replies.size(), 2u);
+  const std::string move = replies.back();
+  replies.pop_back();
+  int last_ply = 0;
+  for (const std::string& line : replies) {
+    const int ply = check_thinking_line(board, line);
+    EXPECT_EQ(ply, last_ply == 0 ? ply : last_ply + 1) << line;  // one line per completed iteration
+    last_ply = ply;
+  }
+  // The last line is the completed deepest iteration, and its line starts with the move played.
+  EXPECT_EQ(last_ply, 3);
+  EXPECT_EQ(pv_of(replies.back()).at(0), move.substr(5));
+  expect_engine_move(board, move);
+
+  // nopost: the answer to the next move is the move line alone.
+  const std::string answer_to = pick_and_play(board);
+  expect_engine_move(board, xb.reply_to({"nopost", answer_to}));
+  xb.expect_silent({});
+}
+
+TEST(Xboard, MoveNowResultAndQuitAreHeardWhileTheEngineThinks) {
+  // Depth 20 from the start position takes far longer than any bound below.
+  {
+    XBOARD xb("20");
+    BOARD board = start_board();
+    ASSERT_TRUE(xb.engine.send_all({"new", "post", "go"}));
+    std::string first;
+    ASSERT_TRUE(xb.engine.read_line(first));  // the search is under way
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(xb.engine.send("?"));
+    const std::vector<std::string> replies = replies_through_move(xb, 20000);
+    ASSERT_FALSE(replies.empty());
+    EXPECT_LT(seconds_since(sent), 10.0);
+    expect_engine_move(board, replies.back());
+    xb.expect_silent({});
+    EXPECT_LT(deepest_iteration(xb.log()), 20);
+  }
+  {
+    // result: the engine stops without a move and stays in force mode.
+    XBOARD xb("20");
+    ASSERT_TRUE(xb.engine.send_all({"new", "go"}));
+    xb.expect_silent({"result 1/2-1/2 {Draw agreed}", "e2e4"});
+    EXPECT_EQ(after_prefix(xb.log(), "My move: ").size(), 0u);
+    EXPECT_EQ(after_prefix(xb.log(), "opponent move made: "), std::vector<std::string>{"e2e4"});
+  }
+  for (const std::string word : {"quit", "exit"}) {
+    SCOPED_TRACE(word);
+    XBOARD xb("20");
+    ASSERT_TRUE(xb.engine.send_all({"new", "go", word}));
+    EXPECT_TRUE(xb.engine.read_to_end(20000).empty());
+    EXPECT_EQ(xb.engine.wait_exit(20000), 0);
+  }
+}
+
+TEST(Xboard, TheClockBoundsTheSearchAndAGenerousOneChangesNoMove) {
+  {
+    // Two seconds for the game: the first move takes a small share of them, far from depth 20.
+    // (The wall-clock bounds here only allow for a loaded machine.)
+    XBOARD xb("20");
+    BOARD board = start_board();
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(xb.engine.send_all({"new", "level 0 0:02 0", "time 200", "otim 200", "go"}));
+    const std::vector<std::string> replies = replies_through_move(xb, 20000);
+    ASSERT_FALSE(replies.empty());
+    EXPECT_LT(seconds_since(sent), 10.0);
+    expect_engine_move(board, replies.back());
+    xb.expect_silent({});
+    EXPECT_LT(deepest_iteration(xb.log()), 20);
+  }
+  {
+    // st: at most a second a move.
+    XBOARD xb("20");
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(xb.engine.send_all({"new", "st 1", "go"}));
+    ASSERT_FALSE(replies_through_move(xb, 20000).empty());
+    EXPECT_LT(seconds_since(sent), 10.0);
+    xb.expect_silent({});
+    EXPECT_LT(deepest_iteration(xb.log()), 20);
+  }
+  {
+    // sd lowers the depth cap until the next "new".
+    XBOARD xb;
+    ASSERT_TRUE(xb.engine.send_all({"new", "sd 2", "go"}));
+    ASSERT_FALSE(replies_through_move(xb).empty());
+    xb.expect_silent({});
+    EXPECT_EQ(deepest_iteration(xb.log()), 2);
+    ASSERT_TRUE(xb.engine.send_all({"new", "go"}));
+    ASSERT_FALSE(replies_through_move(xb).empty());
+    xb.expect_silent({});
+    EXPECT_EQ(deepest_iteration(xb.log()), 3);
+  }
+  // An hour for the game: the engine plays the moves it plays without a clock.
+  std::vector<std::string> games[2];
+  for (int clock = 0; clock < 2; ++clock) {
+    XBOARD xb;
+    BOARD board = start_board();
+    if (clock == 1) xb.expect_silent({"level 40 60 0", "new", "time 360000", "otim 360000"});
+    std::string reply = clock == 1 ? xb.reply_to({"go"}) : xb.reply_to({"new", "go"});
+    for (int round = 0; round < 6 && reply.compare(0, 5, "move ") == 0; ++round) {
+      games[clock].push_back(reply);
+      expect_engine_move(board, reply);
+      const std::string answer = pick_and_play(board);
+      if (clock == 1) ASSERT_TRUE(xb.engine.send_all({"time 350000", "otim 350000"}));
+      reply = xb.reply_to({answer});
+    }
+  }
+  EXPECT_EQ(games[0].size(), 6u);
+  EXPECT_EQ(games[0], games[1]);
+}
+
+TEST(Xboard, AnalysisFollowsThePositionUntilExit) {
+  XBOARD xb;
+  BOARD board = start_board();
+  ASSERT_TRUE(xb.engine.send_all({"new", "analyze", "ping 1"}));
+  thinking_through(xb, "pong 1");
+  // A thinking line of the start position arrives although the depth cap is 3: analysis has none.
+  std::string line;
+  ASSERT_TRUE(xb.engine.read_line(line));
+  check_thinking_line(board, line);
+  // After a move (and ".") the lines think on the new position; the pong marks where they start.
+  ASSERT_TRUE(play(board, "e2e4"));
+  ASSERT_TRUE(xb.engine.send_all({"e2e4", ".", "ping 2"}));
+  thinking_through(xb, "pong 2");
+  ASSERT_TRUE(xb.engine.read_line(line));
+  check_thinking_line(board, line);
+  // undo and new go back to the start position.
+  for (const std::string back : {"undo", "new"}) {
+    SCOPED_TRACE(back);
+    if (back == "new") {
+      ASSERT_TRUE(xb.engine.send_all({"d2d4", "ping 3"}));
+      thinking_through(xb, "pong 3");
+    }
+    ASSERT_TRUE(xb.engine.send_all({back, "ping 4"}));
+    thinking_through(xb, "pong 4");
+    ASSERT_TRUE(xb.engine.read_line(line));
+    check_thinking_line(start_board(), line);
+  }
+  // exit ends the analysis without a move; the engine is back in the game, where it is not on move.
+  ASSERT_TRUE(xb.engine.send_all({"exit", "ping 5"}));
+  for (const std::string& l : thinking_through(xb, "pong 5")) EXPECT_NE(l.compare(0, 5, "move "), 0) << l;
+  xb.expect_silent({});
+  EXPECT_TRUE(after_prefix(xb.log(), "My move: ").empty());
+
+  XBOARD none;
+  EXPECT_EQ(none.reply_to({"analyze"}), "Error (no position): analyze");
+  // A mated position has nothing to analyse: no thinking, and exit still ends the analysis.
+  none.expect_silent({"setboard 4k3/8/8/8/8/8/5PPP/3r2K1 w - - 0 1", "analyze", "exit"});
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 //
 // The quit commands and the move limit end the process by design, which a fuzzer would report as
 // a crash. The harness therefore changes the input in two documented ways before feeding it:
-// every line whose command word (as the front end reads it: the line up to its 1022nd character
-// and its first NUL, leading white space skipped) is "exit", "q" or "quit" is dropped, and only
+// every line whose command word (as the front end reads it: leading white space skipped, none
+// for a line longer than 1022 characters, which the front end skips) is "q" or "quit" is dropped, and so is "exit"
+// unless it surely leaves an analysis (the last of "analyze", "exit", "go", "playother" and
+// "result" was "analyze", and a "new" came before it, so the analysis had a position), and only
 // the first 200 lines are kept, so that no game reaches the 500 saved positions of the limit
 // (each line plays at most two half-moves).
 #include <cctype>
@@ -14,13 +16,13 @@
 #include <string>
 
 #include "app/cli.h"
+#include "app/line_input.h"
 #include "app/param.h"
 #include "tests/fuzz/fuzz_util.h"
 
 namespace {
 
 constexpr std::size_t MAX_LINES = 200;
-constexpr std::size_t LINE_LIMIT = 1022;  // longer lines end the command loop
 
 const PARAM& quick_param() {
   static char program[] = "zelkora", max_opt[] = "--max_depth", min_opt[] = "--min_depth", two[] = "2";
@@ -33,13 +35,12 @@ bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0;
 
 // The command word the front end would see in `line`.
 std::string command_word(const std::string& line) {
-  std::string seen = line.substr(0, LINE_LIMIT);
-  seen = seen.substr(0, seen.find('\0'));
+  if (line.size() > MAX_LINE_LENGTH) return std::string();
   std::size_t i = 0;
-  while (i < seen.size() && is_blank(seen[i])) ++i;
+  while (i < line.size() && is_blank(line[i])) ++i;
   std::size_t end = i;
-  while (end < seen.size() && !is_blank(seen[end])) ++end;
-  return seen.substr(i, end - i);
+  while (end < line.size() && !is_blank(line[end])) ++end;
+  return line.substr(i, end - i);
 }
 
 }  // namespace
@@ -54,13 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = fuzz::as_string(data, size);
   std::string script;
   std::size_t lines = 0, start = 0;
+  bool seen_new = false, analysing = false;
   while (start <= text.size() && lines < MAX_LINES) {
     std::size_t end = text.find('\n', start);
     const bool last = end == std::string::npos;
     if (last) end = text.size();
     const std::string line = text.substr(start, end - start);
     const std::string word = command_word(line);
-    if (word != "exit" && word != "q" && word != "quit") {
+    const bool leaves_analysis = word == "exit" && analysing;
+    if (word == "new") seen_new = true;
+    if (word == "analyze") analysing = seen_new;
+    if (word == "exit" || word == "go" || word == "playother" || word == "result") analysing = false;
+    if (leaves_analysis || (word != "exit" && word != "q" && word != "quit")) {
       script += line;
       if (!last) script += '\n';
       ++lines;
@@ -73,10 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CLI cli(quick_param(), input, fuzz::null_stream(), fuzz::null_stream());
   cli.run();
   if (cli.m_has_position) {
-    FUZZ_CHECK(cli.m_board.is_valid());
+    const BOARD board = cli.m_session.board();
+    FUZZ_CHECK(board.is_valid());
     std::string rest;
     BOARD again;
-    FUZZ_CHECK(again.read_fen(cli.m_board.fen(), rest) && again == cli.m_board);
+    FUZZ_CHECK(again.read_fen(board.fen(), rest) && again == board);
   }
   return 0;
 }

@@ -1,0 +1,34 @@
+// The xboard clock commands as numbers.
+//
+// "level MPS BASE INC" sets the time control: MPS moves per session (0: the whole game is one
+// session), BASE minutes or "minutes:seconds", INC seconds added after each move (may be
+// fractional). "st T" sets a fixed time of T seconds per move (may be fractional), "sd D" a depth
+// limit, "time N" and "otim N" the engine's and the opponent's clock in centiseconds (negative
+// once a flag has fallen).
+//
+// The readers are strict: the whole argument must have the form, or they return false and leave
+// their output alone, so a malformed line never changes the clock. Every figure saturates at
+// MAX_MS (about 11 days) instead of overflowing.
+#pragma once
+
+#include <string>
+
+struct XBOARD_LEVEL {
+  int m_moves_per_session = 0;  // 0: one session for the whole game
+  long m_base_ms = 0;
+  long m_increment_ms = 0;
+};
+
+namespace xboard_time {
+
+constexpr long MAX_MS = 1000L * 1000L * 1000L;
+
+// "MPS BASE INC", single blanks or runs of white space between the three words.
+bool read_level(const std::string& arg, XBOARD_LEVEL& level);
+// Non-negative seconds with an optional fraction ("5", "0.3", "2.25"), in milliseconds (rounded
+// down to the millisecond).
+bool read_seconds(const std::string& word, long& ms);
+// An integer with an optional minus sign; centiseconds for "time" and "otim", plies for "sd".
+bool read_integer(const std::string& word, long& value);
+
+}  // namespace xboard_time
