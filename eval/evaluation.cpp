@@ -12,6 +12,10 @@ SCORE BOARD::eval_material() const {
   return SCORE(res);
 }
 
+// The recount is ten population counts per call, at every capture-search node. Baseline x86-64 has
+// no population-count instruction, so this function is compiled twice and the loader picks the copy
+// that uses the instruction on processors that have it; the result is the same either way.
+__attribute__((target_clones("popcnt", "default")))
 SCORE BOARD::evaluate(std::int32_t /*alpha*/, std::int32_t /*beta*/) const {
   ZK_ASSERT(m_material < SCORE::MAX);
   const SCORE res(m_material);
