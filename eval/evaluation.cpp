@@ -3,19 +3,28 @@
 // sets each time as the program's guard against errors in move making.
 #include "core/board.h"
 
-SCORE BOARD::eval_material() const {
+namespace {
+
+// The balance counted from the piece sets: ten population counts, at every capture-search node.
+// Baseline x86-64 has no population-count instruction, so the function is compiled twice and the
+// loader picks the copy that uses the instruction on processors that have it; both give the same
+// result.
+__attribute__((target_clones("popcnt", "default"))) std::int32_t material_count(const BOARD& b) {
   std::int32_t res = 0;
   for (unsigned p = Q; p <= P; ++p)
-    res += SCORE::piece_score_arr[p] *
-           (static_cast<std::int32_t>(ally_piece_bb(p).popcnt()) - static_cast<std::int32_t>(enemy_piece_bb(p).popcnt()));
+    res += SCORE::piece_score_arr[p] * (static_cast<std::int32_t>(b.ally_piece_bb(p).popcnt()) -
+                                        static_cast<std::int32_t>(b.enemy_piece_bb(p).popcnt()));
+  return res;
+}
+
+}  // namespace
+
+SCORE BOARD::eval_material() const {
+  const std::int32_t res = material_count(*this);
   ZK_ASSERT(res < SCORE::MAX && res > SCORE::MIN);
   return SCORE(res);
 }
 
-// The recount is ten population counts per call, at every capture-search node. Baseline x86-64 has
-// no population-count instruction, so this function is compiled twice and the loader picks the copy
-// that uses the instruction on processors that have it; the result is the same either way.
-__attribute__((target_clones("popcnt", "default")))
 SCORE BOARD::evaluate(std::int32_t /*alpha*/, std::int32_t /*beta*/) const {
   ZK_ASSERT(m_material < SCORE::MAX);
   const SCORE res(m_material);

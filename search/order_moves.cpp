@@ -12,6 +12,7 @@
 
 #include "movegen/attacks.h"
 #include "movegen/gen_moves.h"
+#include "movegen/king_threats.h"
 #include "movegen/make_move.h"
 #include "search/dispatcher.h"
 #include "search/search_trace.h"
@@ -43,11 +44,12 @@ int DISPATCHER::order_moves(const BOARD& board, int ply, int depth, std::uint32_
   // 4. Pre-search.
   const bool trace = m_trace >= ply;
   std::int32_t scores[MAX_MOVES];
+  const KING_THREATS threats(board);
   for (unsigned j = k; j < n; ++j) {
     const MOVE m = moves[order[j]];
     BOARD copy;
     board.make_move(copy, m);
-    if (copy.king_attacked()) {
+    if (threats.needs_test(m) && copy.king_attacked()) {
       scores[j] = SCORE::MIN;
       continue;
     }
