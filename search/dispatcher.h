@@ -108,6 +108,13 @@ class DISPATCHER {
                   long alpha, long beta);
   // One-ply capture search at the horizon; depth is not used.
   SCORE ab_search_captures(const BOARD& board, int ply, int depth, long alpha, long beta);
+  // ab_search(board, ply, depth, alpha, beta), with its ply limit and horizon taken here so that a
+  // node at the horizon goes straight to the capture search.
+  SCORE search_child(const BOARD& board, int ply, int depth, long alpha, long beta) {
+    if (ply >= MAX_PLY) return SCORE(static_cast<std::int32_t>(beta));
+    if (depth <= ONE_PLY) return ab_search_captures(board, ply, 0, alpha, beta);
+    return ab_search(board, ply, depth, alpha, beta);
+  }
 
   // The check of the limits in the full-width node: true when the search must stop now.
   bool poll_limits();

@@ -54,7 +54,7 @@ int DISPATCHER::order_moves(const BOARD& board, int ply, int depth, std::uint32_
       continue;
     }
     copy.reflect_in_place();
-    const std::int32_t s = -ab_search(copy, ply + 1, depth - PRE_SEARCH_REDUCTION, -beta, -alpha);
+    const std::int32_t s = -search_child(copy, ply + 1, depth - PRE_SEARCH_REDUCTION, -beta, -alpha);
     if (trace)
       m_out << "om" << ply << " " << m << " " << SCORE(s) << " " << trace_score(alpha) << "/" << trace_score(beta)
             << std::endl;
