@@ -32,6 +32,14 @@ SCORE BOARD::evaluate(std::int32_t /*alpha*/, std::int32_t /*beta*/) const {
   return res;
 }
 
+SCORE BOARD::evaluate_for_opponent() const {
+  // Mirroring negates the balance and swaps the sides of every piece set, so the recount of the
+  // mirrored board is the negated recount of this one.
+  ZK_ASSERT(m_material < SCORE::MAX && m_material > SCORE::MIN);
+  ZK_ASSERT(m_material == material_count(*this));
+  return SCORE(-m_material);
+}
+
 bool BOARD::is_draw_by_material() const {
   if (piece_bb(Q).m_bb | piece_bb(R).m_bb | piece_bb(P).m_bb) return false;
   return BB(piece_bb(B).m_bb | piece_bb(N).m_bb).popcnt() <= 1;

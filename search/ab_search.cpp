@@ -45,8 +45,7 @@ SCORE DISPATCHER::ab_search(const BOARD& board, int ply, int depth, long alpha, 
     board.make_move(copy, killer);
     if (!threats.needs_test(killer) || !copy.king_attacked()) {
       ++count;
-      copy.reflect_in_place();
-      const std::int32_t s = -search_child(copy, ply + 1, depth - ONE_PLY, -beta, -alpha);
+      const std::int32_t s = -search_made(copy, ply + 1, depth - ONE_PLY, -beta, -alpha);
       if (m_stopped) return SCORE(0);
       record_pv(ply, depth, killer);
       best = std::max(best, s);
@@ -81,8 +80,7 @@ SCORE DISPATCHER::ab_search(const BOARD& board, int ply, int depth, long alpha, 
       if (threats.needs_test(m) && copy.king_attacked()) continue;
       // 8.3 Search.
       ++count;
-      copy.reflect_in_place();
-      const std::int32_t s = -search_child(copy, ply + 1, depth - ONE_PLY, -beta, -alpha);
+      const std::int32_t s = -search_made(copy, ply + 1, depth - ONE_PLY, -beta, -alpha);
       if (m_stopped) break;
       // 8.4 Move trace, on standard output.
       if (trace)

@@ -53,8 +53,7 @@ int DISPATCHER::order_moves(const BOARD& board, int ply, int depth, std::uint32_
       scores[j] = SCORE::MIN;
       continue;
     }
-    copy.reflect_in_place();
-    const std::int32_t s = -search_child(copy, ply + 1, depth - PRE_SEARCH_REDUCTION, -beta, -alpha);
+    const std::int32_t s = -search_made(copy, ply + 1, depth - PRE_SEARCH_REDUCTION, -beta, -alpha);
     if (trace)
       m_out << "om" << ply << " " << m << " " << SCORE(s) << " " << trace_score(alpha) << "/" << trace_score(beta)
             << std::endl;

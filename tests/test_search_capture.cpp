@@ -51,6 +51,14 @@ TEST(CaptureSearch, GateAndCaptureLoop) {
     EXPECT_EQ(t.d.m_node_counts[3], c.nodes) << c.what;
     EXPECT_EQ(t.d.total_nodes(), c.nodes) << c.what << ": only the caller's ply counts";
     EXPECT_EQ(t.out.str(), "") << c.what << ": the capture search writes no trace";
+
+    // The same node reached through a move made and not yet mirrored: the board that mirrors to b.
+    TRACED_DISPATCHER made(100);
+    BOARD after = b;
+    after.reflect_in_place();
+    EXPECT_EQ(made.d.capture_search_made(after, 3, c.alpha, c.beta).score, c.expected) << c.what;
+    EXPECT_EQ(made.d.m_node_counts[3], c.nodes) << c.what;
+    EXPECT_EQ(made.d.total_nodes(), c.nodes) << c.what;
   }
 }
 
