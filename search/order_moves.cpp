@@ -62,10 +62,13 @@ int DISPATCHER::order_moves(const BOARD& board, int ply, int depth, std::uint32_
   }
 
   // 5. Selection sort of the first 30 positions; strict comparison keeps the first of equals.
+  // Every score from position p on is at most the one placed at p - 1, so a scan that meets that
+  // score has found the first of the highest and stops there.
   const unsigned sorted_end = std::min(n, SORTED_POSITIONS);
   for (unsigned p = k; p < sorted_end; ++p) {
     unsigned top = p;
-    for (unsigned q = p + 1; q < n; ++q)
+    const std::int32_t ceiling = p > k ? scores[p - 1] : SCORE::MAX;
+    for (unsigned q = p + 1; q < n && scores[top] < ceiling; ++q)
       if (scores[q] > scores[top]) top = q;
     std::swap(scores[p], scores[top]);
     std::swap(order[p], order[top]);
