@@ -55,18 +55,15 @@ bool GAME_SESSION::play_move(const std::string& text) {
   std::lock_guard<std::mutex> lock(m_mutex);
   MOVE m = MOVE();
   if (!parse_coordinate_text(text, m_board.m_color == D, m)) return false;
-  const MOVE_MAKER legal(m_board);
-  const unsigned i = legal.index_of(m);
-  if (i == legal.m_count) return false;
-  m_history.push_back(m_board);
-  m_moves.push_back(m);
-  m_board = legal.board(i);
-  record(m_board);
-  return true;
+  return play_locked(m);
 }
 
 bool GAME_SESSION::play(MOVE move) {
   std::lock_guard<std::mutex> lock(m_mutex);
+  return play_locked(move);
+}
+
+bool GAME_SESSION::play_locked(MOVE move) {
   const MOVE_MAKER legal(m_board);
   const unsigned i = legal.index_of(move);
   if (i == legal.m_count) return false;

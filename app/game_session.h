@@ -110,6 +110,8 @@ class GAME_SESSION {
  private:
   void record(const BOARD& board);
   void unrecord(const BOARD& board);
+  // play() with m_mutex held.
+  bool play_locked(MOVE move);
   void run_search(BOARD root, SEARCH_LIMITS limits, SEARCH_REPORT_SINK sink, DONE_CALLBACK done);
 
   mutable std::mutex m_mutex;  // guards the position members and m_searching

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -29,41 +30,42 @@ bool parse_number(const char* text, int low, int high, int& value) {
   return true;
 }
 
+// Processor time of the calling thread in milliseconds: time slices lost to other processes on a
+// shared machine do not count.
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 struct PASS {
   std::uint64_t nodes = 0;
   double ms = 0;
   double nps() const { return ms > 0 ? static_cast<double>(nodes) * 1000.0 / ms : 0.0; }
 };
 
-// One pass over the positions, with or without limits.
-PASS run_pass(bool limited, int max_depth) {
+// One search of board, with or without limits, added to pass.
+void search_once(const BOARD& board, bool limited, int max_depth, PASS& pass) {
   NULL_STREAMBUF null_buf;
   std::ostream null_out(&null_buf);
   std::atomic<bool> stop(false);
   std::uint64_t reports = 0;
   const SEARCH_REPORT_SINK sink = [&reports](const SEARCH_REPORT&) { ++reports; };
-  PASS pass;
-  for (const SEARCH_POSITION& p : SEARCH_POSITIONS) {
-    BOARD board;
-    std::string rest;
-    board.read_fen(p.fen, rest);
-    DISPATCHER dispatcher(0, null_out, -1);
-    const CLOCK::time_point start = CLOCK::now();
-    if (limited) {
-      SEARCH_LIMITS limits;
-      limits.m_min_depth = SEARCH_MIN_DEPTH;
-      limits.m_max_depth = max_depth;
-      limits.m_soft_ms = limits.m_hard_ms = 3600 * 1000;
-      limits.m_nodes = 1ull << 60;
-      limits.m_stop = &stop;
-      dispatcher.solve(board, limits, sink);
-    } else {
-      dispatcher.set_task(board, SEARCH_MIN_DEPTH, max_depth);
-    }
-    pass.ms += ms_since(start);
-    pass.nodes += dispatcher.total_nodes();
+  DISPATCHER dispatcher(0, null_out, -1);
+  const double start = thread_cpu_ms();
+  if (limited) {
+    SEARCH_LIMITS limits;
+    limits.m_min_depth = SEARCH_MIN_DEPTH;
+    limits.m_max_depth = max_depth;
+    limits.m_soft_ms = limits.m_hard_ms = 3600 * 1000;
+    limits.m_nodes = 1ull << 60;
+    limits.m_stop = &stop;
+    dispatcher.solve(board, limits, sink);
+  } else {
+    dispatcher.set_task(board, SEARCH_MIN_DEPTH, max_depth);
   }
-  return pass;
+  pass.ms += thread_cpu_ms() - start;
+  pass.nodes += dispatcher.total_nodes();
 }
 
 double median(std::vector<double> v) {
@@ -82,23 +84,37 @@ int bench_limits(int argc, char** argv) {
               << SEARCH_MIN_DEPTH << "..12, default 7)" << std::endl;
     return 2;
   }
-  std::vector<double> plain, limited;
+  // Each position is searched both ways back to back, the order alternating from one position and
+  // round to the next, so that both kinds see the same machine.
+  std::vector<double> plain, limited, ratios;
   std::uint64_t plain_nodes = 0, limited_nodes = 0;
   for (int r = 0; r < rounds; ++r) {
-    // Alternate which kind goes first, so that neither always runs on a warmer machine.
-    for (int k = 0; k < 2; ++k) {
-      const bool with_limits = (r + k) % 2 == 1;
-      const PASS pass = run_pass(with_limits, max_depth);
-      (with_limits ? limited : plain).push_back(pass.nps());
-      (with_limits ? limited_nodes : plain_nodes) = pass.nodes;
+    PASS pass[2];
+    int i = 0;
+    for (const SEARCH_POSITION& p : SEARCH_POSITIONS) {
+      BOARD board;
+      std::string rest;
+      board.read_fen(p.fen, rest);
+      for (int k = 0; k < 2; ++k) {
+        const bool with_limits = (r + i + k) % 2 == 1;
+        search_once(board, with_limits, max_depth, pass[with_limits]);
+      }
+      ++i;
     }
+    plain.push_back(pass[0].nps());
+    limited.push_back(pass[1].nps());
+    ratios.push_back(pass[1].nps() / pass[0].nps());
+    plain_nodes = pass[0].nodes;
+    limited_nodes = pass[1].nodes;
     std::cout << "round " << r + 1 << "\tno limits " << static_cast<long long>(plain.back()) << " nps\tlimits "
-              << static_cast<long long>(limited.back()) << " nps" << std::endl;
+              << static_cast<long long>(limited.back()) << " nps\tratio " << ratios.back() << std::endl;
   }
   const double m_plain = median(plain), m_limited = median(limited);
-  std::cout << "depths " << SEARCH_MIN_DEPTH << " to " << max_depth << ", nodes " << plain_nodes << std::endl;
+  std::cout << "depths " << SEARCH_MIN_DEPTH << " to " << max_depth << ", nodes " << plain_nodes
+            << " per kind and round, thread processor time" << std::endl;
   std::cout << "median no limits " << static_cast<long long>(m_plain) << " nps, limits "
-            << static_cast<long long>(m_limited) << " nps, ratio " << m_limited / m_plain << std::endl;
+            << static_cast<long long>(m_limited) << " nps, ratio of medians " << m_limited / m_plain
+            << ", median ratio " << median(ratios) << std::endl;
 
   // Stop latency: an endless search under a 20 ms hard budget.
   constexpr std::int64_t HARD_MS = 20;

@@ -15,12 +15,14 @@ CLOCK_BUDGET CLOCK_BUDGET::for_clock(std::int64_t time_left_ms, std::int64_t inc
   const std::int64_t left = std::max<std::int64_t>(time_left_ms, 0);
   const std::int64_t increment = std::max<std::int64_t>(increment_ms, 0);
   const std::int64_t usable = left - reserve(left);
-  const std::int64_t moves = moves_to_go > 0 ? moves_to_go : SUDDEN_DEATH_MOVES;
-  // The increment comes back after the move; part of it stays in the reserve.
+  // Before a time control two moves more than asked share the time, so that even a run of moves
+  // that each use their whole hard budget reaches the control with time left.
+  const std::int64_t moves = moves_to_go > 0 ? static_cast<std::int64_t>(moves_to_go) + CONTROL_CUSHION_MOVES
+                                             : SUDDEN_DEATH_MOVES;
+  // The increment comes back after the move; a quarter of it stays in the reserve.
   const std::int64_t share = usable / moves + increment * 3 / 4;
-  const std::int64_t ceiling = moves == 1 ? usable * 4 / 5 : usable / 2;
   CLOCK_BUDGET budget;
-  budget.m_hard_ms = at_least_1(std::min(share * 3, ceiling));
+  budget.m_hard_ms = at_least_1(std::min(share * HARD_FACTOR, usable / 2));
   budget.m_soft_ms = at_least_1(std::min(share, budget.m_hard_ms));
   return budget;
 }

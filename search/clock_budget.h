@@ -6,9 +6,11 @@
 // increment and 40 moves in 10 s. Budgets are at least 1 ms.
 //
 // - for_clock: time left and increment in milliseconds, moves to the next time control (0: the rest
-//   of the game). The move gets its share of the time left (plus most of the increment) as the soft
-//   budget and at most three times that, and never more than half the time left (four fifths on the
-//   last move before the control), as the hard one.
+//   of the game). The move gets its share of the time left as the soft budget: the time over the
+//   moves to go plus two (over SUDDEN_DEATH_MOVES without a control), plus three quarters of the
+//   increment. The hard budget is HARD_FACTOR times that, but never more than half the time left.
+//   Even a game whose every move runs to its hard budget keeps time: the time left shrinks by a
+//   twentieth a move without a control, and reaches a control with time to spare.
 // - for_move_time: a fixed time per move: soft and hard both that time less the reserve.
 #pragma once
 
@@ -20,7 +22,11 @@ struct CLOCK_BUDGET {
   // The latency reserve: LATENCY_MS, but never more than a twentieth of the time available.
   static constexpr std::int64_t LATENCY_MS = 30;
   // Moves a clock without a time control is shared over.
-  static constexpr int SUDDEN_DEATH_MOVES = 40;
+  static constexpr std::int64_t SUDDEN_DEATH_MOVES = 40;
+  // Moves added to the moves to go before a time control.
+  static constexpr std::int64_t CONTROL_CUSHION_MOVES = 2;
+  // The hard budget over the soft one.
+  static constexpr std::int64_t HARD_FACTOR = 2;
 
   std::int64_t m_soft_ms = 1;
   std::int64_t m_hard_ms = 1;

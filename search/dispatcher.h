@@ -94,7 +94,8 @@ class DISPATCHER {
   // move changes inside one. The report lines on m_out are those of the unlimited search for every
   // completed iteration; an interrupted iteration writes none. Without limits beyond the depths
   // everything (nodes, scores, moves, lines) is as solve(board, min_depth, max_depth).
-  // Precondition: limits.m_min_depth >= 2.
+  // Any depths are accepted: the first iteration is at least 2 plies, and a cap below the first
+  // iteration runs that one (so a position with a legal move always gets one).
   void solve(const BOARD& board, const SEARCH_LIMITS& limits, const SEARCH_REPORT_SINK& sink);
   // The iterative deepening behind both solves; limits and sink may be null.
   void run_iterations(const BOARD& board, int min_depth, int max_depth, const SEARCH_LIMITS* limits,

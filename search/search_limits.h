@@ -6,7 +6,7 @@
 //
 // - Depths: iterations run from m_min_depth to m_max_depth plies. m_max_depth 0 (or m_infinite)
 //   lifts the cap: the search then iterates until a bound below stops it, a mate score ends it, or
-//   MAX_SEARCH_DEPTH is done.
+//   MAX_SEARCH_DEPTH is done. A cap below the first iteration runs the first iteration alone.
 // - Time (wall clock, std::chrono::steady_clock, counted from m_start): the soft budget decides
 //   whether to begin another iteration (not when the growth of the completed ones predicts it would
 //   end after the soft budget); the hard budget stops the search inside an iteration.
@@ -30,7 +30,7 @@ struct SEARCH_LIMITS {
   // make every deeper iteration search the same tree.
   static constexpr int MAX_SEARCH_DEPTH = 25;
 
-  int m_min_depth = 2;            // first iteration, plies (at least 2)
+  int m_min_depth = 2;            // first iteration, plies (values below 2 count as 2)
   int m_max_depth = 0;            // last iteration, plies; 0: no cap
   bool m_infinite = false;        // no depth cap (the session also holds the result until stopped)
   std::int64_t m_soft_ms = 0;     // soft time budget, milliseconds after m_start; 0: none

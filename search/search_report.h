@@ -43,5 +43,6 @@ struct SEARCH_REPORT {
 using SEARCH_REPORT_SINK = std::function<void(const SEARCH_REPORT&)>;
 
 // A score in the search's units (pawn 128) as centipawns (pawn 100): score * 100 / 128, rounded
-// toward zero. The one conversion every protocol uses.
-inline int centipawns(std::int32_t score) { return static_cast<int>(score * 100 / 128); }
+// toward zero. The one conversion every protocol uses. The product is taken in 64 bits, so any
+// 32-bit value converts without overflow.
+inline int centipawns(std::int32_t score) { return static_cast<int>(static_cast<std::int64_t>(score) * 100 / 128); }

@@ -58,8 +58,11 @@ void DISPATCHER::solve(const BOARD& board, int min_depth, int max_depth) {
 }
 
 void DISPATCHER::solve(const BOARD& board, const SEARCH_LIMITS& limits, const SEARCH_REPORT_SINK& sink) {
-  ZK_ASSERT(limits.m_min_depth >= 2);
-  run_iterations(board, limits.m_min_depth, limits.last_depth(), &limits, sink ? &sink : nullptr);
+  // Depths come from the outside world: the first iteration is at least 2 plies, and a cap below
+  // it still runs that one iteration, so that a legal move is always answered.
+  const int min_depth = std::max(limits.m_min_depth, 2);
+  const int max_depth = std::max(limits.last_depth(), min_depth);
+  run_iterations(board, min_depth, max_depth, &limits, sink ? &sink : nullptr);
 }
 
 void DISPATCHER::run_iterations(const BOARD& board, int min_depth, int max_depth, const SEARCH_LIMITS* limits,

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -88,6 +89,29 @@ TEST(SearchLimits, AStopBeforeTheSearchStillAnswersALegalMove) {
     EXPECT_TRUE(is_legal(b, t.d.m_best_move)) << c.fen;
     EXPECT_EQ(t.d.m_stopped, c.stopped) << c.fen;
     EXPECT_EQ(search_test::lines_of(t.out.str()).size(), c.lines) << c.fen;
+  }
+}
+
+TEST(SearchLimits, DepthsFromOutsideAlwaysRunAnIterationOfAtLeastTwoPlies) {
+  // A protocol may ask for depth 1, 0 or less, or a cap below the first iteration: the search runs
+  // from at least 2 plies, at least one iteration, and answers a legal move.
+  struct CASE {
+    int min_depth, max_depth;
+    std::vector<int> depths;  // the iterations reported
+  };
+  const CASE cases[] = {{2, 1, {2}}, {0, 1, {2}}, {-7, -3, {2}}, {4, 3, {4}}, {1, 3, {2, 3}}};
+  for (const CASE& c : cases) {
+    TRACED_DISPATCHER t;
+    const BOARD b = board_of(MIDDLEGAME);
+    SEARCH_LIMITS limits;
+    limits.m_min_depth = c.min_depth;
+    limits.m_max_depth = c.max_depth;
+    std::vector<int> depths;
+    t.d.solve(b, limits, [&](const SEARCH_REPORT& r) {
+      if (r.m_complete) depths.push_back(r.m_depth);
+    });
+    EXPECT_EQ(depths, c.depths) << c.min_depth << " " << c.max_depth;
+    EXPECT_TRUE(is_legal(b, t.d.m_best_move)) << c.min_depth << " " << c.max_depth;
   }
 }
 
@@ -198,7 +222,8 @@ TEST(SearchReport, CentipawnsRoundTowardZero) {
     int cp;
   };
   const CASE cases[] = {{0, 0},     {128, 100},   {-128, -100}, {1, 0},         {-1, 0},
-                        {127, 99},  {-127, -99},  {64, 50},     {SCORE::MAX, 12799}, {SCORE::MIN, -12799}};
+                        {127, 99},  {-127, -99},  {64, 50},     {SCORE::MAX, 12799}, {SCORE::MIN, -12799},
+                        {INT32_MAX, 1677721599}, {INT32_MIN, -1677721600}};
   for (const CASE& c : cases) EXPECT_EQ(centipawns(c.score), c.cp) << c.score;
 }
 
