@@ -94,6 +94,7 @@ class BOARD {
   BB mobility_B(POS pos) const;
   BB mobility_R(POS pos) const;
   bool attacked_by_enemy(POS pos) const;
+  bool attacked_by_ally(POS pos) const;
 
   // --- move generation and making (movegen/) ---
   template <class ACTION>

@@ -13,27 +13,6 @@
 #include "movegen/make_move.h"
 #include "search/dispatcher.h"
 
-namespace {
-
-// Whether a piece of the side to move attacks square s: the same as
-// (attackers(s) & ally) || (ally pawns & pawn_attacker_bb[s]), tested cheapest first, the sliders
-// only when one stands on a line through s.
-bool attacked_by_ally(const BOARD& b, unsigned s) {
-  using namespace zk_attacks;
-  const bb_t ally = b.ally_bb().m_bb;
-  if (((b.piece_bb(N).m_bb & TABLE.knight_bb[s].m_bb) | (b.piece_bb(P).m_bb & TABLE.pawn_attacker_bb[s].m_bb) |
-       (b.piece_bb(K).m_bb & TABLE.king_bb[s].m_bb)) & ally)
-    return true;
-  const bb_t occ = b.occupied_bb().m_bb;
-  const bb_t q = b.piece_bb(Q).m_bb & ally;
-  const bb_t rq = q | (b.piece_bb(R).m_bb & ally);
-  if ((rq & LINES.rook_lines[s]) && (rook_reach(s, occ) & rq)) return true;
-  const bb_t bq = q | (b.piece_bb(B).m_bb & ally);
-  return (bq & LINES.bishop_lines[s]) && (bishop_reach(s, occ) & bq);
-}
-
-}  // namespace
-
 SCORE DISPATCHER::ab_search_captures(const BOARD& board, int ply, int /*depth*/, long alpha, long beta) {
   // 1.
   ++m_node_counts[ply];
@@ -84,7 +63,7 @@ SCORE DISPATCHER::capture_search_moves(const BOARD& board, int ply, std::int32_t
   if (!victims) return result_alpha;
   // 4.3 A single victim that the side to move does not attack.
   if (!(victims & (victims - 1))) {
-    if (!attacked_by_ally(board, lsb_index(victims))) return result_alpha;
+    if (!board.attacked_by_ally(POS(lsb_index(victims)))) return result_alpha;
   }
 
   // 5. Captures of the class and every promotion, in generation order.
