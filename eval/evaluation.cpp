@@ -5,19 +5,19 @@
 
 namespace {
 
-// The balance counted from the piece sets: ten population counts, at every capture-search node.
+// The balance counted from the piece sets, at every capture-search node. Bishops and knights have
+// the same value and disjoint sets, so they are counted as one class: eight population counts.
 // Baseline x86-64 has no population-count instruction, so the function is compiled twice and the
 // loader picks the copy that uses the instruction on processors that have it; both give the same
 // result.
-// Bishops and knights have the same value and disjoint sets, so they are counted together: eight
-// population counts.
 static_assert(SCORE::piece_score_arr[B] == SCORE::piece_score_arr[N], "minor pieces are counted as one class");
 __attribute__((target_clones("popcnt", "default"))) std::int32_t material_count(const BOARD& b) {
   const bb_t ally = b.ally_bb().m_bb, enemy = b.enemy_bb().m_bb;
   auto balance = [&](bb_t set) {
     return static_cast<std::int32_t>(BB(ally & set).popcnt()) - static_cast<std::int32_t>(BB(enemy & set).popcnt());
   };
-  return SCORE::piece_score_arr[Q] * balance(b.piece_bb(Q).m_bb) + SCORE::piece_score_arr[R] * balance(b.piece_bb(R).m_bb) +
+  return SCORE::piece_score_arr[Q] * balance(b.piece_bb(Q).m_bb) +
+         SCORE::piece_score_arr[R] * balance(b.piece_bb(R).m_bb) +
          SCORE::piece_score_arr[B] * balance(b.piece_bb(B).m_bb | b.piece_bb(N).m_bb) +
          SCORE::piece_score_arr[P] * balance(b.piece_bb(P).m_bb);
 }
