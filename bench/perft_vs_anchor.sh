@@ -8,6 +8,7 @@
 #
 # usage: bench/perft_vs_anchor.sh [-n RUNS] [-c CPU] [ZELKORA_BENCH]
 #   ZELKORA_BENCH defaults to build/zelkora-bench under the source folder; RUNS 5, CPU 2.
+#   ANCHOR_PERFT (environment) the anchor-perft tool, default ../shared/tools/anchor-perft beside it.
 set -eu -o pipefail
 
 runs=5 cpu=2
@@ -15,14 +16,14 @@ while getopts "n:c:h" opt; do
   case $opt in
     n) runs=$OPTARG ;;
     c) cpu=$OPTARG ;;
-    h) sed -n '2,10p' "$0"; exit 0 ;;
+    h) sed -n '2,11p' "$0"; exit 0 ;;
     *) exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 here=$(cd "$(dirname "$0")/.." && pwd)
 bench=${1:-$here/build/zelkora-bench}
-anchor=$here/../shared/tools/anchor-perft
+anchor=${ANCHOR_PERFT:-$here/../shared/tools/anchor-perft}
 [[ -x $bench ]] || { echo "no executable $bench" >&2; exit 2; }
 [[ -x $anchor ]] || { echo "no executable $anchor" >&2; exit 2; }
 pin=(taskset -c "$cpu")

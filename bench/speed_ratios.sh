@@ -18,6 +18,7 @@
 #                 cmake -S ../ref-7e15756 -B ../ref-7e15756/build -DZELKORA_TESTS=OFF
 #                 cmake --build ../ref-7e15756/build -j4 --target zelkora-bench
 #   BUILD_DIR   the build measured (zelkora and zelkora-bench), default build under the source folder
+#   ANCHOR_PERFT  (environment) the anchor-perft tool; default ../shared/tools/anchor-perft beside the source
 #   -c CPU      first CPU to pin to (default 2); -j N the EPD worker count (default 8, at most the
 #               core count); -d runs the EPD suite at depths 3..EPD_MAX_DEPTH instead of the
 #               defaults; -s a comma-separated subset of search,perft,ogdb,epd (default all four)
@@ -32,7 +33,7 @@ while getopts "n:c:j:d:s:r:h" opt; do
     d) epd_depth=$OPTARG ;;
     s) sections=$OPTARG ;;
     r) ref=$OPTARG ;;
-    h) sed -n '2,26p' "$0"; exit 0 ;;
+    h) sed -n '2,24p' "$0"; exit 0 ;;
     *) exit 2 ;;
   esac
 done
@@ -40,7 +41,7 @@ shift $((OPTIND - 1))
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
 bench=$build/zelkora-bench engine=$build/zelkora
-anchor=$here/../shared/tools/anchor-perft
+anchor=${ANCHOR_PERFT:-$here/../shared/tools/anchor-perft}
 data=$here/tests/data
 export PATH="$PATH:/usr/games"
 cores=$(nproc)
