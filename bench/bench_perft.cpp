@@ -5,7 +5,9 @@
 #include <iostream>
 #include <string>
 
+#include "bench/leaf_count.h"
 #include "movegen/gen_moves.h"
+#include "movegen/king_threats.h"
 #include "movegen/make_move.h"
 #include "movegen/move_maker.h"
 
@@ -57,22 +59,16 @@ int usage() {
 }  // namespace
 
 std::uint64_t perft_nodes(const BOARD& b, int depth) {
+  // The last ply: the legal moves counted without making them.
+  if (depth <= 1) return legal_move_count(b);
   GEN_MOVE_ACTION_STORE action;
   const unsigned n = b.gen_moves(action);
+  const KING_THREATS threats(b);
   std::uint64_t total = 0;
-  if (depth <= 1) {
-    // The last ply: count the legal moves without going further.
-    for (unsigned i = 0; i < n; ++i) {
-      BOARD after;
-      b.make_move(after, action.m_moves[i]);
-      total += !after.king_attacked();
-    }
-    return total;
-  }
   for (unsigned i = 0; i < n; ++i) {
     BOARD after;
     b.make_move(after, action.m_moves[i]);
-    if (after.king_attacked()) continue;
+    if (threats.needs_test(action.m_moves[i]) && after.king_attacked()) continue;
     after.reflect_in_place();
     total += perft_nodes(after, depth - 1);
   }

@@ -2,8 +2,8 @@
 // took and the nodes per second.
 //
 // The tree is walked with the engine's own cycle: generate the pseudo-legal moves, make each on a
-// copy, drop it if the mover's king is attacked, mirror. The last ply is counted without recursing:
-// at depth 1 the legal moves are counted by making each and testing king_attacked on the copy.
+// copy, drop it if the mover's king is attacked (tested only where KING_THREATS says a move can
+// expose the king), mirror. The last ply is counted without making its moves (legal_move_count).
 //
 // Both entry points take the arguments of their subcommand, argv[0] being the subcommand word:
 //   perft DEPTH [FEN] [--divide]   one position (the start position without FEN); --divide first

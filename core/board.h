@@ -84,6 +84,9 @@ class BOARD {
   // --- evaluation (eval/evaluation.cpp) ---
   SCORE eval_material() const;
   SCORE evaluate(std::int32_t alpha, std::int32_t beta) const;
+  // The evaluation of this board after reflect_in_place, without mirroring it: -m_material, with
+  // every check evaluate makes on the mirrored board (the recount included).
+  SCORE evaluate_for_opponent() const;
   bool is_draw_by_material() const;
 
   // --- attack and mobility queries (movegen/attacks.h) ---
@@ -91,6 +94,7 @@ class BOARD {
   BB mobility_B(POS pos) const;
   BB mobility_R(POS pos) const;
   bool attacked_by_enemy(POS pos) const;
+  bool attacked_by_ally(POS pos) const;
 
   // --- move generation and making (movegen/) ---
   template <class ACTION>

@@ -116,21 +116,35 @@ inline BB BOARD::mobility_R(POS pos) const {
   return BB(zk_attacks::rook_reach(pos, occupied_bb()) & ~m_side_bb[L].m_bb);
 }
 
-// Whether an enemy piece attacks pos. Equal to
-// (attackers(pos) | (piece_bb(P) & pawn_capture_bb[pos])) & enemy_bb() != 0, tested cheapest first.
-inline bool BOARD::attacked_by_enemy(POS pos) const {
-  using namespace zk_attacks;
-  const unsigned s = pos;
-  const bb_t enemy = m_side_bb[D].m_bb;
-  if (((m_piece_bb[N].m_bb & TABLE.knight_bb[s].m_bb) | (m_piece_bb[P].m_bb & TABLE.pawn_capture_bb[s].m_bb) |
-       (m_piece_bb[K].m_bb & TABLE.king_bb[s].m_bb)) & enemy)
+namespace zk_attacks {
+
+// Whether a piece of `side` (one of the two side sets of b) attacks square s; pawn_origins[s] holds
+// the squares from which a pawn of that side attacks s. Tested cheapest first: the steppers, then
+// the sliders only when one stands on a line through s.
+inline bool side_attacks(const BOARD& b, bb_t side, const BB* pawn_origins, unsigned s) {
+  if (((b.m_piece_bb[N].m_bb & TABLE.knight_bb[s].m_bb) | (b.m_piece_bb[P].m_bb & pawn_origins[s].m_bb) |
+       (b.m_piece_bb[K].m_bb & TABLE.king_bb[s].m_bb)) & side)
     return true;
-  const bb_t occ = occupied_bb();
-  const bb_t q = m_piece_bb[Q].m_bb & enemy;
-  const bb_t rq = q | (m_piece_bb[R].m_bb & enemy);
+  const bb_t occ = b.occupied_bb();
+  const bb_t q = b.m_piece_bb[Q].m_bb & side;
+  const bb_t rq = q | (b.m_piece_bb[R].m_bb & side);
   if ((rq & LINES.rook_lines[s]) && (rook_reach(s, occ) & rq)) return true;
-  const bb_t bq = q | (m_piece_bb[B].m_bb & enemy);
+  const bb_t bq = q | (b.m_piece_bb[B].m_bb & side);
   return (bq & LINES.bishop_lines[s]) && (bishop_reach(s, occ) & bq);
+}
+
+}  // namespace zk_attacks
+
+// Whether an enemy piece attacks pos. Equal to
+// (attackers(pos) | (piece_bb(P) & pawn_capture_bb[pos])) & enemy_bb() != 0.
+inline bool BOARD::attacked_by_enemy(POS pos) const {
+  return zk_attacks::side_attacks(*this, m_side_bb[D].m_bb, TABLE.pawn_capture_bb, pos);
+}
+
+// Whether an ally piece attacks pos. Equal to
+// (attackers(pos) | (piece_bb(P) & pawn_attacker_bb[pos])) & ally_bb() != 0.
+inline bool BOARD::attacked_by_ally(POS pos) const {
+  return zk_attacks::side_attacks(*this, m_side_bb[L].m_bb, TABLE.pawn_attacker_bb, pos);
 }
 
 inline bool BOARD::king_attacked() const {

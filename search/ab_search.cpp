@@ -12,6 +12,7 @@
 
 #include "movegen/attacks.h"
 #include "movegen/gen_moves.h"
+#include "movegen/king_threats.h"
 #include "movegen/make_move.h"
 #include "search/dispatcher.h"
 #include "search/search_trace.h"
@@ -35,15 +36,16 @@ SCORE DISPATCHER::ab_search(const BOARD& board, int ply, int depth, long alpha, 
   MOVE best_move = MOVE();
   std::int32_t count = 0;
   const MOVE killer = m_killers[ply][0];
+  // Checks and pins: the legality test is made only for the moves that can expose the king.
+  const KING_THREATS threats(board);
 
   // 5. Killer first, when the generator could produce it here and it is legal.
   if (board.is_pseudo_move(killer) && root_allows(ply, killer)) {
     BOARD copy;
     board.make_move(copy, killer);
-    if (!copy.king_attacked()) {
+    if (!threats.needs_test(killer) || !copy.king_attacked()) {
       ++count;
-      copy.reflect_in_place();
-      const std::int32_t s = -ab_search(copy, ply + 1, depth - ONE_PLY, -beta, -alpha);
+      const std::int32_t s = -search_made(copy, ply + 1, depth - ONE_PLY, -beta, -alpha);
       if (m_stopped) return SCORE(0);
       record_pv(ply, depth, killer);
       best = std::max(best, s);
@@ -76,11 +78,10 @@ SCORE DISPATCHER::ab_search(const BOARD& board, int ply, int depth, long alpha, 
       // 8.2 Legality.
       BOARD copy;
       board.make_move(copy, m);
-      if (copy.king_attacked()) continue;
+      if (threats.needs_test(m) && copy.king_attacked()) continue;
       // 8.3 Search.
       ++count;
-      copy.reflect_in_place();
-      const std::int32_t s = -ab_search(copy, ply + 1, depth - ONE_PLY, -beta, -alpha);
+      const std::int32_t s = -search_made(copy, ply + 1, depth - ONE_PLY, -beta, -alpha);
       if (m_stopped) break;
       // 8.4 Move trace, on standard output.
       if (trace)
@@ -129,7 +130,7 @@ SCORE DISPATCHER::ab_search(const BOARD& board, int ply, int depth, long alpha, 
   // 11. Nothing searched: checkmate or stalemate (or an empty window whose killer was not played).
   if (count == 0) {
     if (trace) m_out << "AB" << ply << " " << "no legal moves" << std::endl;
-    return board.king_attacked() ? SCORE(SCORE::MIN) : SCORE(0);
+    return threats.m_checkers ? SCORE(SCORE::MIN) : SCORE(0);
   }
   return SCORE(best);
 }

@@ -24,7 +24,24 @@ SCORE DISPATCHER::ab_search_captures(const BOARD& board, int ply, int /*depth*/,
     alpha = stand;
     if (alpha >= beta) return SCORE(stand);
   }
+  return capture_search_moves(board, ply, stand, alpha, beta);
+}
 
+SCORE DISPATCHER::capture_search_made(BOARD& after, int ply, long alpha, long beta) {
+  // 1.
+  ++m_node_counts[ply];
+  // 2. Stand pat, on the evaluation the mirrored board will have.
+  const std::int32_t stand = after.evaluate_for_opponent();
+  // 3.
+  if (stand > alpha) {
+    alpha = stand;
+    if (alpha >= beta) return SCORE(stand);
+  }
+  after.reflect_in_place();
+  return capture_search_moves(after, ply, stand, alpha, beta);
+}
+
+SCORE DISPATCHER::capture_search_moves(const BOARD& board, int ply, std::int32_t stand, long alpha, long beta) {
   // 4. Victim gate: the opponent's most valuable non-empty class.
   const bb_t enemy = board.enemy_bb();
   bb_t victims;
@@ -46,10 +63,7 @@ SCORE DISPATCHER::ab_search_captures(const BOARD& board, int ply, int /*depth*/,
   if (!victims) return result_alpha;
   // 4.3 A single victim that the side to move does not attack.
   if (!(victims & (victims - 1))) {
-    const POS sq(lsb_index(victims));
-    const bool attacked = (board.attackers(sq).m_bb & board.ally_bb().m_bb) ||
-                          (board.ally_piece_bb(P).m_bb & TABLE.pawn_attacker_bb[sq].m_bb);
-    if (!attacked) return result_alpha;
+    if (!board.attacked_by_ally(POS(lsb_index(victims)))) return result_alpha;
   }
 
   // 5. Captures of the class and every promotion, in generation order.
@@ -60,9 +74,7 @@ SCORE DISPATCHER::ab_search_captures(const BOARD& board, int ply, int /*depth*/,
     BOARD copy;
     board.make_move(copy, action.m_moves[i]);
     if (copy.king_attacked()) continue;
-    copy.reflect_in_place();
-    const std::int32_t s =
-        -copy.evaluate(static_cast<std::int32_t>(-beta), static_cast<std::int32_t>(-alpha));
+    const std::int32_t s = -copy.evaluate_for_opponent();
     ++m_node_counts[ply];
     if (s > alpha) {
       alpha = s;

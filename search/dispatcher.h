@@ -112,6 +112,23 @@ class DISPATCHER {
                   long alpha, long beta);
   // One-ply capture search at the horizon; depth is not used.
   SCORE ab_search_captures(const BOARD& board, int ply, int depth, long alpha, long beta);
+  // The same for `after`, a position made by make_move and not yet mirrored: stands pat on its
+  // mirrored evaluation, and mirrors it only when the captures are to be looked at.
+  SCORE capture_search_made(BOARD& after, int ply, long alpha, long beta);
+  // Steps 4 to 6 of the capture search, after the stand pat `stand` stayed below beta; alpha is
+  // already raised to it.
+  SCORE capture_search_moves(const BOARD& board, int ply, std::int32_t stand, long alpha, long beta);
+  // The search of a child: `after` is the position after a legal move of the node at ply - 1, made
+  // and not yet mirrored. A full-width child is mirrored and searched by ab_search; a child at the
+  // horizon goes straight to the capture search, which most often stands pat before it needs the
+  // mirrored board. Scores, counts and every check are those of mirroring first and calling
+  // ab_search.
+  SCORE search_made(BOARD& after, int ply, int depth, long alpha, long beta) {
+    if (ply >= MAX_PLY) return SCORE(static_cast<std::int32_t>(beta));
+    if (depth <= ONE_PLY) return capture_search_made(after, ply, alpha, beta);
+    after.reflect_in_place();
+    return ab_search(after, ply, depth, alpha, beta);
+  }
 
   // Whether the node at ply may search m: everywhere but at a root with its moves restricted.
   bool root_allows(int ply, MOVE m) const {

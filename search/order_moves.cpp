@@ -12,6 +12,7 @@
 
 #include "movegen/attacks.h"
 #include "movegen/gen_moves.h"
+#include "movegen/king_threats.h"
 #include "movegen/make_move.h"
 #include "search/dispatcher.h"
 #include "search/search_trace.h"
@@ -43,16 +44,16 @@ int DISPATCHER::order_moves(const BOARD& board, int ply, int depth, std::uint32_
   // 4. Pre-search.
   const bool trace = m_trace >= ply;
   std::int32_t scores[MAX_MOVES];
+  const KING_THREATS threats(board);
   for (unsigned j = k; j < n; ++j) {
     const MOVE m = moves[order[j]];
     BOARD copy;
     board.make_move(copy, m);
-    if (copy.king_attacked()) {
+    if (threats.needs_test(m) && copy.king_attacked()) {
       scores[j] = SCORE::MIN;
       continue;
     }
-    copy.reflect_in_place();
-    const std::int32_t s = -ab_search(copy, ply + 1, depth - PRE_SEARCH_REDUCTION, -beta, -alpha);
+    const std::int32_t s = -search_made(copy, ply + 1, depth - PRE_SEARCH_REDUCTION, -beta, -alpha);
     if (trace)
       m_out << "om" << ply << " " << m << " " << SCORE(s) << " " << trace_score(alpha) << "/" << trace_score(beta)
             << std::endl;
@@ -61,10 +62,13 @@ int DISPATCHER::order_moves(const BOARD& board, int ply, int depth, std::uint32_
   }
 
   // 5. Selection sort of the first 30 positions; strict comparison keeps the first of equals.
+  // Every score from position p on is at most the one placed at p - 1, so a scan that meets that
+  // score has found the first of the highest and stops there.
   const unsigned sorted_end = std::min(n, SORTED_POSITIONS);
   for (unsigned p = k; p < sorted_end; ++p) {
     unsigned top = p;
-    for (unsigned q = p + 1; q < n; ++q)
+    const std::int32_t ceiling = p > k ? scores[p - 1] : SCORE::MAX;
+    for (unsigned q = p + 1; q < n && scores[top] < ceiling; ++q)
       if (scores[q] > scores[top]) top = q;
     std::swap(scores[p], scores[top]);
     std::swap(order[p], order[top]);

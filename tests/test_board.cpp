@@ -193,9 +193,11 @@ TEST(Evaluation, MaterialBalance) {
   BOARD b = board_of("4k3/pp6/8/8/8/8/P7/3QK3 w - -");
   EXPECT_EQ(b.eval_material(), 1024);
   EXPECT_EQ(b.evaluate(0, 0), 1024);
+  EXPECT_EQ(b.evaluate_for_opponent(), -1024);
   b.reflect_in_place();
   EXPECT_EQ(b.eval_material(), -1024);
   EXPECT_EQ(b.evaluate(0, 0), -1024);
+  EXPECT_EQ(b.evaluate_for_opponent(), 1024);
 }
 
 TEST(EvaluationDeath, BalanceDisagreesWithPieces) {
@@ -204,6 +206,14 @@ TEST(EvaluationDeath, BalanceDisagreesWithPieces) {
   EXPECT_DEATH(b.evaluate(0, 0), "Assertion `res == eval_material\\(\\)' failed");
   b.m_material = SCORE::MAX;
   EXPECT_DEATH(b.evaluate(0, 0), "Assertion `m_material < SCORE::MAX' failed");
+  // The opponent's view checks the same: the recount, and the range on both sides.
+  for (const std::int32_t wrong : {128, SCORE::MAX, SCORE::MIN})
+    EXPECT_DEATH(
+        {
+          b.m_material = wrong;
+          b.evaluate_for_opponent();
+        },
+        "Assertion `m_material") << wrong;
 }
 
 TEST(Evaluation, DrawByMaterial) {

@@ -40,6 +40,14 @@ TEST(CaptureSearch, GateAndCaptureLoop) {
       // The opponent has only its king: b8=Q is not tried.
       {"bare king", "4k3/1P6/8/8/8/8/8/4K3 w - -", -16383, 16383, 128, 1},
       {"bare king, alpha above stand", "4k3/1P6/8/8/8/8/8/4K3 w - -", 500, 16383, 500, 1},
+      // Each kind of attacker on a single queen opens the loop; a blocked line or a pawn behind the
+      // queen does not.
+      {"queen attacked by a pawn", "4k3/8/8/3q4/4P3/8/8/4K3 w - -", -16383, 16383, 128, 2},
+      {"queen attacked by a knight", "4k3/8/8/3q4/8/4N3/8/4K3 w - -", -16383, 16383, 384, 2},
+      {"queen attacked by the king", "4k3/8/8/8/8/8/3q4/4K3 w - -", -16383, 16383, 0, 2},
+      {"queen attacked by a bishop", "4k3/8/8/3q4/8/1B6/8/4K3 w - -", -16383, 16383, 384, 2},
+      {"bishop's line blocked", "4k3/8/8/3q4/2p5/1B6/8/4K3 w - -", -16383, 16383, -896, 1},
+      {"pawn behind the queen", "4k3/8/4P3/3q4/8/8/8/4K3 w - -", -16383, 16383, -1024, 1},
       // Black to move: Qxd1 takes the rook (the top class of white's pieces), giving +1152.
       {"black to move", "4k3/8/8/3q4/8/8/8/3RK3 b - -", -16383, 16383, 1152, 2},
   };
@@ -51,6 +59,14 @@ TEST(CaptureSearch, GateAndCaptureLoop) {
     EXPECT_EQ(t.d.m_node_counts[3], c.nodes) << c.what;
     EXPECT_EQ(t.d.total_nodes(), c.nodes) << c.what << ": only the caller's ply counts";
     EXPECT_EQ(t.out.str(), "") << c.what << ": the capture search writes no trace";
+
+    // The same node reached through a move made and not yet mirrored: the board that mirrors to b.
+    TRACED_DISPATCHER made(100);
+    BOARD after = b;
+    after.reflect_in_place();
+    EXPECT_EQ(made.d.capture_search_made(after, 3, c.alpha, c.beta).score, c.expected) << c.what;
+    EXPECT_EQ(made.d.m_node_counts[3], c.nodes) << c.what;
+    EXPECT_EQ(made.d.total_nodes(), c.nodes) << c.what;
   }
 }
 
