@@ -1,10 +1,16 @@
 // Reading standard algebraic notation (SAN): BOARD::parse_SAN.
 //
 // The token is never analysed on its own. The legal moves of the position are walked in generation
-// order (MOVE_MAKER) and the first one the token describes is returned, so a token that fits several
-// moves gives the first of them and ambiguity is never reported. Anything malformed, illegal or
-// unmatched gives the empty move; no character of the token is trusted, every index is guarded and
-// a square named off the board matches nothing.
+// order (the MOVE_MAKER order) and the first one the token describes is returned, so a token that
+// fits several moves gives the first of them and ambiguity is never reported. Anything malformed,
+// illegal or unmatched gives the empty move; no character of the token is trusted, every index is
+// guarded and a square named off the board matches nothing.
+//
+// Every token form names its target square, so only the pseudo-legal moves onto that square are
+// generated (gen_moves with that square as its target mask, which keeps the order and adds every
+// promotion and en passant capture), and only a move the token fits is made to test its legality.
+// Walking these in order and skipping the illegal ones gives the same move as walking the whole
+// legal list: the moves left out cannot fit the token.
 //
 // Accepted forms, after one trailing '+' is dropped (a second '+', '#', '!' or '?' stay and make the
 // token unmatchable) and an "=N"/"=Q"/"=B"/"=R" promotion suffix is taken off:
@@ -18,7 +24,8 @@
 #include <string>
 
 #include "core/board.h"
-#include "movegen/move_maker.h"
+#include "movegen/gen_moves.h"
+#include "movegen/make_move.h"
 
 namespace {
 
@@ -87,6 +94,36 @@ FIT fit_pawn_move(const std::string& t, MOVE m, bool black, unsigned promotion) 
              : FIT::NO;
 }
 
+// gen_moves keeps the moves onto m_target, every promotion and every en passant capture.
+struct GEN_MOVE_ACTION_STORE_ONTO {
+  MOVE m_moves[MAX_MOVES];
+  bb_t m_target;
+  static constexpr bool captures_and_promo = false;
+  bb_t target_mask() const { return m_target; }
+};
+
+// The target square a token names (castling: the king's), or -1 when the token has no form that
+// any move can fit.
+int target_square(const std::string& t, bool black, bool king_side, bool queen_side) {
+  if (king_side) return G1;
+  if (queen_side) return C1;
+  const std::size_t n = t.size();
+  std::size_t at;
+  if (t[0] == 'K' || t[0] == 'Q' || t[0] == 'R' || t[0] == 'B' || t[0] == 'N') {
+    if (n < 3 || n > 5) return -1;
+    at = n - 2;
+  } else if (n == 2) {
+    at = 0;
+  } else if (n == 4 && t[1] == 'x') {
+    at = 2;
+  } else {
+    return -1;
+  }
+  const int col = file_col(t[at]);
+  const int row = rank_row(t[at + 1], black);
+  return col < 0 || row < 0 ? -1 : row * 8 + col;
+}
+
 }  // namespace
 
 MOVE BOARD::parse_SAN(const std::string& token) const {
@@ -109,19 +146,29 @@ MOVE BOARD::parse_SAN(const std::string& token) const {
   const bool black = m_color == D;
   const bool king_side = is_king_side_castling(t);
   const bool queen_side = is_queen_side_castling(t);
-  const MOVE_MAKER legal(*this);
-  for (unsigned i = 0; i < legal.m_count; ++i) {
-    const MOVE m = legal.move(i);
+  const int target = target_square(t, black, king_side, queen_side);
+  if (target < 0) return MOVE();
+  GEN_MOVE_ACTION_STORE_ONTO onto;
+  onto.m_target = 1ULL << target;
+  const unsigned n = gen_moves(onto);
+  for (unsigned i = 0; i < n; ++i) {
+    const MOVE m = onto.m_moves[i];
     const PIECE p = get_piece(m.from());
-    if (king_side && p == K && m.from() == POS(E1) && m.to() == POS(G1)) return m;
-    if (queen_side && p == K && m.from() == POS(E1) && m.to() == POS(C1)) return m;
     FIT fit = FIT::NO;
-    if (p == P) {
+    if ((king_side && p == K && m.from() == POS(E1) && m.to() == POS(G1)) ||
+        (queen_side && p == K && m.from() == POS(E1) && m.to() == POS(C1))) {
+      fit = FIT::YES;
+    } else if (p == P) {
       fit = fit_pawn_move(t, m, black, promotion);
     } else if (t[0] == piece_letter(p)) {
       fit = fit_piece_move(t, m, black);
     }
-    if (fit == FIT::YES) return m;
+    if (fit == FIT::YES) {
+      BOARD after;
+      make_move(after, m);
+      if (!after.king_attacked()) return m;
+    }
+    // A malformed token fits no move of that kind, and every move that could fit it comes earlier.
     if (fit == FIT::NEVER) return MOVE();
   }
   return MOVE();
