@@ -17,33 +17,43 @@ bool is_result_text(const std::string& t) { return t == "*" || t == "1-0" || t =
 
 }  // namespace
 
-PGN_READER::PGN_READER(std::istream& in) : m_in(in) {
+PGN_READER::PGN_READER(std::istream& in) : m_buf(in.rdbuf()), m_held(TRAITS::eof()), m_overlong(false) {
+  ZK_ASSERT(m_buf != nullptr);
   std::string rest;
   const bool ok = m_board.read_fen(START_FEN, rest);
   ZK_ASSERT(ok);
 }
 
+bool PGN_READER::overlong() {
+  m_overlong = true;
+  return false;
+}
+
 void PGN_READER::skip_ws() {
-  while (is_ws(m_in.peek())) m_in.get();
+  while (is_ws(peek())) get();
 }
 
 void PGN_READER::skip_comment() {
-  const int c = m_in.peek();
+  const int c = peek();
   if (c != '(' && c != '{') return;
-  m_in.get();
-  for (;;) {
-    const int d = m_in.get();
+  get();
+  for (std::size_t length = 0;; ++length) {
+    if (length > MAX_TEXT) {
+      overlong();
+      return;
+    }
+    const int d = get();
     if (d == TRAITS::eof() || d == ')' || d == '}') return;
   }
 }
 
 unsigned long long PGN_READER::read_digits() {
   // Saturates far above any pair number, so a long run of digits compares unequal instead of
-  // putting the stream into a failed state that would end the whole file.
+  // overflowing.
   const unsigned long long cap = 1ULL << 40;
   unsigned long long v = 0;
-  while (is_digit(m_in.peek())) {
-    const int c = m_in.get();
+  while (is_digit(peek())) {
+    const int c = get();
     if (v < cap) v = v * 10 + static_cast<unsigned>(c - '0');
   }
   return v;
@@ -51,38 +61,47 @@ unsigned long long PGN_READER::read_digits() {
 
 void PGN_READER::skip_dollar() {
   skip_ws();
-  if (m_in.peek() != '$') return;
-  m_in.get();
+  if (peek() != '$') return;
+  get();
   // The glyph number is read like a stream integer (leading white space, an optional sign), but
   // digits are consumed without conversion: its value is discarded anyway.
   skip_ws();
-  const int c = m_in.peek();
-  if (c == '+' || c == '-') m_in.get();
+  const int c = peek();
+  if (c == '+' || c == '-') get();
   read_digits();
 }
 
 std::string PGN_READER::read_token() {
+  skip_ws();
   std::string t;
-  m_in >> t;
+  for (int c = peek(); c != TRAITS::eof() && !is_ws(c); c = peek()) {
+    if (t.size() == MAX_TEXT) {
+      overlong();
+      break;
+    }
+    t += TRAITS::to_char_type(get());
+  }
   return t;
 }
 
 bool PGN_READER::read_tag() {
   skip_ws();
-  if (m_in.peek() != '[') return false;
-  m_in.get();
+  if (peek() != '[') return false;
+  get();
   const std::string name = read_token();
+  if (m_overlong) return false;
   skip_ws();
-  if (m_in.peek() != '"') return false;
-  m_in.get();
+  if (peek() != '"') return false;
+  get();
 
   std::string value;
-  while (m_in.good()) {
-    const int c = m_in.peek();
+  for (;;) {
+    const int c = peek();
     if (c == TRAITS::eof() || c == '"') break;
-    m_in.get();
+    if (value.size() == MAX_TEXT) return overlong();
+    get();
     if (c == '\\') {
-      const int e = m_in.get();
+      const int e = get();
       if (e == TRAITS::eof()) break;
       value += TRAITS::to_char_type(e);
     } else {
@@ -91,10 +110,10 @@ bool PGN_READER::read_tag() {
   }
 
   // The closing quote must be followed at once by the closing bracket.
-  if (m_in.peek() != '"') return false;
-  m_in.get();
-  if (m_in.peek() != ']') return false;
-  m_in.get();
+  if (peek() != '"') return false;
+  get();
+  if (peek() != ']') return false;
+  get();
 
   if (name == "Result") m_result = value == "1-0" ? 1 : value == "0-1" ? -1 : 0;
   return true;
@@ -119,10 +138,10 @@ int PGN_READER::apply_move_text(const std::string& text) {
 
 bool PGN_READER::read_move(unsigned n) {
   // 1. The pair number, right here, followed by ".".
-  if (!is_digit(m_in.peek())) return false;
+  if (!is_digit(peek())) return false;
   if (read_digits() != n) return false;
-  if (m_in.peek() != '.') return false;
-  m_in.get();
+  if (peek() != '.') return false;
+  get();
   skip_ws();
 
   // 2.-5. White's move text, its annotation and comment, Black's, and Black's.
@@ -133,17 +152,21 @@ bool PGN_READER::read_move(unsigned n) {
   skip_dollar();
   skip_comment();
   skip_ws();
+  if (m_overlong) return false;
 
   // 6. A result after Black's move ("1-0", "0-1", "1/2-1/2", "*"). A digit not followed by "-" or
-  // "/" is the next pair's number (such as the "1" of 10) and stays in place.
-  const int c = m_in.peek();
+  // "/" is the next pair's number (such as the "1" of 10): it is held back for the next read.
+  const int c = peek();
   if (c == '0' || c == '1') {
-    m_in.get();
-    const int d = m_in.peek();
-    m_in.unget();
-    if (d == '-' || d == '/') read_token();
+    get();
+    const int d = peek();
+    if (d == '-' || d == '/') {
+      read_token();
+    } else {
+      m_held = c;
+    }
   } else if (c == '*') {
-    m_in.get();
+    get();
   }
 
   // 7. Play the two texts; a result token in place of a move ends the move text cleanly.
@@ -164,26 +187,36 @@ bool PGN_READER::read_move_text() {
 bool PGN_READER::read_one_game() {
   // A game without a "Result" tag must not inherit the previous game's result.
   m_result = 0;
+  m_overlong = false;
   skip_ws();
-  if (!m_in.good()) return false;
-  if (!read_tag_pairs()) return false;
+  if (peek() == TRAITS::eof()) return false;
+  const bool tags = read_tag_pairs();
+  if (m_overlong) {
+    std::cerr << "PGN text longer than " << MAX_TEXT << " bytes: game skipped" << std::endl;
+    return false;
+  }
+  if (!tags) return false;
 
   std::string rest;
   const bool ok = m_board.read_fen(START_FEN, rest);
   ZK_ASSERT(ok);
   m_moves.clear();
 
-  if (read_move_text() || !m_moves.empty()) return true;
+  const bool moves = read_move_text() || !m_moves.empty();
+  if (m_overlong) {
+    std::cerr << "PGN text longer than " << MAX_TEXT << " bytes: game skipped" << std::endl;
+    return false;
+  }
+  if (moves) return true;
   std::cerr << "corrupted MOVEs" << std::endl;
   return false;
 }
 
 bool PGN_READER::skip_corrupted_game() {
-  if (!m_in.good()) return false;
   for (;;) {
-    const int c = m_in.peek();
+    const int c = peek();
     if (c == '[') return true;
     if (c == TRAITS::eof()) return false;
-    m_in.get();
+    get();
   }
 }

@@ -11,13 +11,26 @@
 // side-relative, each in the frame of the position it was played in, exactly as parse_SAN returns
 // them: replaying is make_move then reflect_in_place, move after move.
 //
-// Invariants: a failing operation leaves the stream where it stopped; no operation loops without
+// The reader takes its bytes straight from the stream's buffer and never puts one back or seeks, so
+// a pipe, a FIFO or a terminal gives exactly what a plain file with the same text gives, wherever
+// the stream's buffer happens to be refilled. To tell a result ("1-0") from the next pair's number
+// ("10.") it takes the digit and, when it is a number's, holds it back itself: at most that one
+// byte has left the stream without being consumed by the reader.
+//
+// No text the reader keeps or skips as one piece (a token, a tag name or value, a comment) may be
+// longer than MAX_TEXT bytes: the game that holds a longer one is treated as corrupted
+// (read_one_game fails with a message on standard error) and the reader's memory stays
+// bounded whatever the input.
+//
+// Invariants: a failing operation leaves the reader where it stopped; no operation loops without
 // consuming a character or reaching the end of input, and nothing read from the stream (numbers of
-// any length, any byte value) can reach an assertion. The stream only fails at its end, so a caller
-// looping read_one_game / skip_corrupted_game ends exactly when the input is exhausted.
+// any length, any byte value) can reach an assertion. A caller looping read_one_game /
+// skip_corrupted_game ends exactly when the input is exhausted.
 #pragma once
 
+#include <cstddef>
 #include <istream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -27,6 +40,9 @@
 
 class PGN_READER {
  public:
+  // The longest token, tag name, tag value or comment a game may hold.
+  static constexpr std::size_t MAX_TEXT = std::size_t(1) << 20;
+
   // The board starts as the start position, so that even a read_move before the first game works
   // on a valid position.
   explicit PGN_READER(std::istream& in);
@@ -49,7 +65,8 @@ class PGN_READER {
   bool read_move_text();
   // One whole game: its tags (which must be there) and its move text. The game is accepted when at
   // least one pair was read or the first pair broke off after White's move; otherwise
-  // "corrupted MOVEs" goes to standard error.
+  // "corrupted MOVEs" goes to standard error. A game with a text longer than MAX_TEXT is refused
+  // whatever was read of it.
   bool read_one_game();
   // Discards input up to the next "["; false when the input ends first (or had already ended).
   bool skip_corrupted_game();
@@ -64,13 +81,29 @@ class PGN_READER {
   int result() const { return m_result; }
 
  private:
+  using TRAITS = std::istream::traits_type;
+
+  // The next byte as an unsigned value, or eof; peek leaves it, get consumes it.
+  int peek() { return m_held != TRAITS::eof() ? m_held : m_buf->sgetc(); }
+  int get() {
+    const int c = m_held;
+    if (c == TRAITS::eof()) return m_buf->sbumpc();
+    m_held = TRAITS::eof();
+    return c;
+  }
   // Reads a run of decimal digits; the value saturates instead of overflowing.
   unsigned long long read_digits();
   // Applies one move text; 1 a move was played, 0 it was a result token, -1 it is unreadable.
   int apply_move_text(const std::string& text);
+  // White space, then the bytes up to the next white space (the text a stream's >> reads into a
+  // string); at most MAX_TEXT of them, a longer token sets m_overlong and stops there.
   std::string read_token();
+  // Records that a text passed MAX_TEXT; always false, for the caller to return.
+  bool overlong();
 
-  std::istream& m_in;
+  std::streambuf* m_buf;
+  int m_held;        // a byte taken from m_buf and not yet consumed, or eof
+  bool m_overlong;   // the current game held a text longer than MAX_TEXT
   BOARD m_board;
   std::vector<MOVE> m_moves;
   int m_result = 0;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ struct READ_ALL {
   std::vector<GAME> games;
   unsigned corrupted = 0;  // "corrupted MOVEs" lines on standard error
   unsigned stretches = 0;  // skipped stretches
+  unsigned overlong = 0;   // games refused for a text longer than the bound
   bool ended = false;      // the loop stopped by itself
 };
 
@@ -47,6 +50,8 @@ READ_ALL read_all(std::istream& in) {
   const std::string err = testing::internal::GetCapturedStderr();
   for (std::size_t p = err.find("corrupted MOVEs\n"); p != std::string::npos; p = err.find("corrupted MOVEs\n", p + 1))
     ++res.corrupted;
+  for (std::size_t p = err.find("bytes: game skipped\n"); p != std::string::npos; p = err.find("bytes: game skipped\n", p + 1))
+    ++res.overlong;
   return res;
 }
 
@@ -210,6 +215,95 @@ TEST(PgnReader, ReadsTheRealCollections) {
     EXPECT_EQ(r.games.size(), c.games) << c.file;
     EXPECT_EQ(r.corrupted, c.corrupted) << c.file;
   }
+}
+
+// A text longer than the bound makes its game corrupted wherever it is, even after moves were read;
+// the next game is read as usual. A text of exactly the bound is no fault of its own.
+TEST(PgnReader, TextsLongerThanTheBoundCorruptTheirGame) {
+  const std::string at_bound(PGN_READER::MAX_TEXT, 'x');
+  const std::string beyond = at_bound + "x";
+  const std::string next = std::string(TAGS_0_1) + "1. d4 d5 0-1\n";
+  const GAME next_game{"d2d4 d7d5", -1};
+  struct LONG_CASE {
+    const char* name;
+    std::string pgn;
+    std::vector<GAME> games;
+    unsigned corrupted, overlong;
+  };
+  const LONG_CASE cases[] = {
+      {"tag value", "[Event \"" + beyond + "\"]\n1. e4 e5 *\n" + next, {next_game}, 0, 1},
+      {"tag value after another tag", "[Event \"e\"]\n[Site \"" + beyond + "\"]\n1. e4 e5 *\n" + next, {next_game}, 0, 1},
+      {"tag name", "[" + beyond + " \"v\"]\n1. e4 e5 *\n" + next, {next_game}, 0, 1},
+      {"move token", std::string(TAGS_1_0) + "1. e4 e5 2. " + beyond + " *\n" + next, {next_game}, 0, 1},
+      {"comment", std::string(TAGS_1_0) + "1. e4 {" + beyond + "} e5 *\n" + next, {next_game}, 0, 1},
+      {"tag value at the bound", "[Event \"" + at_bound + "\"]\n1. e4 e5 *\n" + next, {{"e2e4 e7e5", 0}, next_game}, 0, 0},
+      {"comment at the bound", std::string(TAGS_1_0) + "1. e4 {" + at_bound + "} e5 *\n" + next,
+       {{"e2e4 e7e5", 1}, next_game}, 0, 0},
+      {"move token at the bound", std::string(TAGS_1_0) + at_bound + " *\n" + next, {next_game}, 1, 0},
+  };
+  for (const LONG_CASE& c : cases) {
+    const READ_ALL r = read_all(c.pgn);
+    EXPECT_TRUE(r.ended) << c.name;
+    EXPECT_EQ(r.games, c.games) << c.name;
+    EXPECT_EQ(r.corrupted, c.corrupted) << c.name;
+    EXPECT_EQ(r.overlong, c.overlong) << c.name;
+  }
+}
+
+// A stream buffer that behaves as a pipe: each refill brings at most `chunk` bytes, and a byte
+// before the current refill can neither be put back nor reached by seeking.
+class PIPE_BUF : public std::streambuf {
+ public:
+  PIPE_BUF(std::string text, std::size_t chunk) : m_text(std::move(text)), m_chunk(chunk) {}
+
+ protected:
+  int_type underflow() override {
+    if (m_at == m_text.size()) return traits_type::eof();
+    const std::size_t n = std::min(m_chunk, m_text.size() - m_at);
+    std::copy(m_text.begin() + static_cast<std::ptrdiff_t>(m_at), m_text.begin() + static_cast<std::ptrdiff_t>(m_at + n), m_window);
+    m_at += n;
+    setg(m_window, m_window, m_window + n);
+    return traits_type::to_int_type(m_window[0]);
+  }
+
+ private:
+  std::string m_text;
+  std::size_t m_chunk;
+  std::size_t m_at = 0;
+  char m_window[8192];
+};
+
+READ_ALL read_through_pipe(const std::string& text, std::size_t chunk) {
+  PIPE_BUF buf(text, chunk);
+  std::istream in(&buf);
+  return read_all(in);
+}
+
+void expect_same(const READ_ALL& got, const READ_ALL& want, const std::string& what) {
+  EXPECT_TRUE(got.ended) << what;
+  EXPECT_EQ(got.games, want.games) << what;
+  EXPECT_EQ(got.corrupted, want.corrupted) << what;
+  EXPECT_EQ(got.stretches, want.stretches) << what;
+}
+
+// Whatever the refills' sizes, a pipe gives the games a string gives. The small collection is read
+// with every refill size up to its length, so each of its bytes, the "1" of "10." after a move and
+// the digits of results among them, comes once as the last byte of a refill; a real collection is
+// read with the refill size of a file stream.
+TEST(PgnReader, ReadsAPipeAsItReadsAString) {
+  const std::string small = std::string(TAGS_DRAW) +
+                            "1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 Nf6 4. Ng1 Ng8 5. Nf3 Nf6 6. Ng1 Ng8 7. Nf3 Nf6 8. Ng1 "
+                            "Ng8 9. Nf3 Nf6 10. Ng1 Ng8 11. e4 {c} e5 $1 12. d4 1/2-1/2\n" +
+                            TAGS_0_1 + "1. d4 d5 10. e4 0-1\n" + TAGS_1_0 + "1. e4 e5 1-0";
+  const READ_ALL want = read_all(small);
+  ASSERT_EQ(want.games.size(), 3u);
+  for (std::size_t chunk = 1; chunk <= small.size(); ++chunk)
+    expect_same(read_through_pipe(small, chunk), want, "refills of " + std::to_string(chunk));
+
+  std::ifstream file(std::string(ZELKORA_TEST_DATA_DIR) + "/pgn/world_matches.pgn", std::ios::binary);
+  const std::string collection((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(collection.empty());
+  expect_same(read_through_pipe(collection, 8191), read_all(collection), "world_matches.pgn");
 }
 
 }  // namespace
