@@ -1,6 +1,5 @@
 #include "book/pgn_reader.h"
 
-#include <cctype>
 #include <iostream>
 
 #include "movegen/make_move.h"
@@ -9,9 +8,11 @@ namespace {
 
 using TRAITS = std::istream::traits_type;
 
-// peek() and get() give the byte as an unsigned value or EOF, so these never see a negative char.
-bool is_ws(int c) { return c != TRAITS::eof() && std::isspace(c) != 0; }
-bool is_digit(int c) { return c != TRAITS::eof() && std::isdigit(c) != 0; }
+// peek() and get() give the byte as an unsigned value or EOF. White space is that of isspace in the
+// "C" locale, which the program never changes: blank, \t, \n, \v, \f and \r; compared here
+// without a library call per byte.
+bool is_ws(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 bool is_result_text(const std::string& t) { return t == "*" || t == "1-0" || t == "0-1" || t == "1/2-1/2"; }
 
@@ -20,8 +21,9 @@ bool is_result_text(const std::string& t) { return t == "*" || t == "1-0" || t =
 PGN_READER::PGN_READER(std::istream& in) : m_buf(in.rdbuf()), m_held(TRAITS::eof()), m_overlong(false) {
   ZK_ASSERT(m_buf != nullptr);
   std::string rest;
-  const bool ok = m_board.read_fen(START_FEN, rest);
+  const bool ok = m_start.read_fen(START_FEN, rest);
   ZK_ASSERT(ok);
+  m_board = m_start;
 }
 
 bool PGN_READER::overlong() {
@@ -197,9 +199,7 @@ bool PGN_READER::read_one_game() {
   }
   if (!tags) return false;
 
-  std::string rest;
-  const bool ok = m_board.read_fen(START_FEN, rest);
-  ZK_ASSERT(ok);
+  m_board = m_start;
   m_moves.clear();
 
   const bool moves = read_move_text() || !m_moves.empty();

@@ -104,6 +104,7 @@ class PGN_READER {
   std::streambuf* m_buf;
   int m_held;        // a byte taken from m_buf and not yet consumed, or eof
   bool m_overlong;   // the current game held a text longer than MAX_TEXT
+  BOARD m_start;  // the standard start position, where every game is replayed from
   BOARD m_board;
   std::vector<MOVE> m_moves;
   int m_result = 0;

@@ -156,7 +156,8 @@ TEST(PgnReader, OperationsConsumeExactlyTheirText) {
     const char* rest;
   };
   const OP_CASE cases[] = {
-      {" \t\r\n e4", 0, true, "e4"},
+      {" \t\r\n\v\f e4", 0, true, "e4"},
+      {"\xa0\x85\x1c e4", 0, true, "\xa0\x85\x1c e4"},  // no-break, next-line, separator bytes stay
       {" {c} e4", 1, true, " {c} e4"},  // no white space skipped first
       {"{a (b) c} e4", 1, true, " c} e4"},
       {"(a} b) e4", 1, true, " b) e4"},
