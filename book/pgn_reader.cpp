@@ -2,7 +2,6 @@
 
 #include <iostream>
 
-#include "movegen/make_move.h"
 
 namespace {
 
@@ -128,11 +127,10 @@ bool PGN_READER::read_tag_pairs() {
 }
 
 int PGN_READER::apply_move_text(const std::string& text) {
-  const MOVE m = m_board.parse_SAN(text);
+  BOARD after;
+  const MOVE m = m_board.parse_SAN(text, after);
   if (m.empty()) return is_result_text(text) ? 0 : -1;
   m_moves.push_back(m);
-  BOARD after;
-  m_board.make_move(after, m);
   after.reflect_in_place();
   m_board = after;
   return 1;

@@ -103,6 +103,9 @@ class BOARD {
 
   // --- standard algebraic notation (notation/san.cpp) ---
   MOVE parse_SAN(const std::string& token) const;
+  // The same, and the position after the move found, made but not yet mirrored, in after (left
+  // unspecified when no move is found): the legality test has already made it.
+  MOVE parse_SAN(const std::string& token, BOARD& after) const;
 
   // The packed word as one number (equality, tests).
   std::uint64_t packed_word() const {

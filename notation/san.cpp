@@ -81,8 +81,8 @@ int square_of(char file, char rank, bool black) {
   return col < 0 || row < 0 ? -1 : row * 8 + col;
 }
 
-bool is_legal_here(const BOARD& b, MOVE m) {
-  BOARD after;
+// Makes m into after and tells whether it is legal.
+bool is_legal_here(const BOARD& b, MOVE m, BOARD& after) {
   b.make_move(after, m);
   return !after.king_attacked();
 }
@@ -90,6 +90,11 @@ bool is_legal_here(const BOARD& b, MOVE m) {
 }  // namespace
 
 MOVE BOARD::parse_SAN(const std::string& token) const {
+  BOARD after;
+  return parse_SAN(token, after);
+}
+
+MOVE BOARD::parse_SAN(const std::string& token, BOARD& after) const {
   std::string t = token;
   if (t.size() > 1 && t.back() == '+') t.pop_back();
 
@@ -114,7 +119,7 @@ MOVE BOARD::parse_SAN(const std::string& token) const {
     const unsigned to = king_side ? G1 : C1;
     if (!(gen_castling().m_bb >> to & 1u)) return MOVE();
     const MOVE m{POS(E1), POS(to)};
-    return is_legal_here(*this, m) ? m : MOVE();
+    return is_legal_here(*this, m, after) ? m : MOVE();
   }
 
   const std::size_t n = t.size();
@@ -140,7 +145,7 @@ MOVE BOARD::parse_SAN(const std::string& token) const {
     }
     for (; origins; origins &= origins - 1) {
       const MOVE m(POS(lsb_index(origins)), POS(to));
-      if (fits_origin(t, m, black) && is_legal_here(*this, m)) return m;
+      if (fits_origin(t, m, black) && is_legal_here(*this, m, after)) return m;
     }
     return MOVE();
   }
@@ -169,14 +174,14 @@ MOVE BOARD::parse_SAN(const std::string& token) const {
     const bool promoting = (TABLE.promo_row_bb.m_bb >> f & 1u) != 0;
     if (promoting != (promotion != 0)) continue;
     const MOVE m(POS(f), POS(to), promotion);
-    if (is_legal_here(*this, m)) return m;
+    if (is_legal_here(*this, m, after)) return m;
   }
   // En passant, listed after every other pawn move.
   if (m_en_passant && promotion == 0 && to == 40 + static_cast<int>(m_en_passant_col)) {
     const int c = static_cast<int>(m_en_passant_col);
     if ((from_col == c + 1 || from_col == c - 1) && (movers >> (32 + from_col) & 1u)) {
       const MOVE m(POS(32 + from_col), POS(to));
-      if (is_legal_here(*this, m)) return m;
+      if (is_legal_here(*this, m, after)) return m;
     }
   }
   return MOVE();

@@ -201,7 +201,8 @@ std::vector<std::string> spellings(const BOARD& b, MOVE m) {
 // and a sweep of tokens of every form onto every square, name exactly the first legal move (in
 // generation order) that has the token among its spellings, and nothing when none has. Covers pins
 // (two knights onto one square, the first pinned), en passant exposing the king along the rank,
-// castling, promotions with and without capture, and several queens.
+// castling, promotions with and without capture, and several queens. The position handed back is
+// the legal list's position after that move.
 TEST(San, EveryTokenNamesTheFirstLegalMoveSpelledThatWay) {
   const char* const roots[] = {
       START_FEN,
@@ -245,9 +246,14 @@ TEST(San, EveryTokenNamesTheFirstLegalMoveSpelledThatWay) {
     auto check = [&](const std::string& t) {
       const auto it = first.find(t);
       const MOVE expected = it == first.end() ? MOVE() : it->second;
-      const MOVE got = b.parse_SAN(t);
+      BOARD after;
+      const MOVE got = b.parse_SAN(t, after);
       ASSERT_EQ(got.m_word, expected.m_word) << b.fen() << "  token " << t << "  got "
                                              << got.coordinate_notation(b.m_color == D);
+      if (got.empty()) return;
+      after.reflect_in_place();
+      ASSERT_TRUE(after == legal.board(legal.index_of(got))) << b.fen() << "  token " << t;
+      ASSERT_EQ(b.parse_SAN(t).m_word, got.m_word) << b.fen() << "  token " << t;
     };
     for (const auto& entry : first) {
       check(entry.first);
