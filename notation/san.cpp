@@ -20,7 +20,7 @@
 // Ranks in the token are real ranks; they are mirrored into the side-relative frame when black is
 // to move. Files never change.
 
-#include <string>
+#include <string_view>
 
 #include "core/board.h"
 #include "movegen/gen_moves.h"
@@ -39,7 +39,7 @@ int rank_row(char ch, bool black_to_move) {
 }
 
 // "O-O", "o-o", "0-0" (one letter throughout); with two more characters the queen side's.
-bool is_castling(const std::string& t, bool queen_side) {
+bool is_castling(std::string_view t, bool queen_side) {
   const char c = t[0];
   if (c != 'O' && c != 'o' && c != '0') return false;
   const std::size_t n = queen_side ? 5 : 3;
@@ -51,7 +51,7 @@ bool is_castling(const std::string& t, bool queen_side) {
 
 // A piece move (the token's first character is the piece's letter): Ls, Lxs, Lds, Ldxs. The
 // target square must already have been matched; true when the disambiguator, if any, fits.
-bool fits_origin(const std::string& t, MOVE m, bool black) {
+bool fits_origin(std::string_view t, MOVE m, bool black) {
   const std::size_t n = t.size();
   const bool has_disambiguator = n == 5 || (n == 4 && t[1] != 'x');
   if (!has_disambiguator) return true;
@@ -89,14 +89,14 @@ bool is_legal_here(const BOARD& b, MOVE m, BOARD& after) {
 
 }  // namespace
 
-MOVE BOARD::parse_SAN(const std::string& token) const {
+MOVE BOARD::parse_SAN(std::string_view token) const {
   BOARD after;
   return parse_SAN(token, after);
 }
 
-MOVE BOARD::parse_SAN(const std::string& token, BOARD& after) const {
-  std::string t = token;
-  if (t.size() > 1 && t.back() == '+') t.pop_back();
+MOVE BOARD::parse_SAN(std::string_view token, BOARD& after) const {
+  std::string_view t = token;
+  if (t.size() > 1 && t.back() == '+') t.remove_suffix(1);
 
   unsigned promotion = 0;
   if (t.size() > 2 && t[t.size() - 2] == '=') {
@@ -107,7 +107,7 @@ MOVE BOARD::parse_SAN(const std::string& token, BOARD& after) const {
       case 'R': promotion = R; break;
       default: return MOVE();
     }
-    t.resize(t.size() - 2);
+    t.remove_suffix(2);
   }
   if (t.size() < 2) return MOVE();
 
