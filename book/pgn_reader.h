@@ -109,7 +109,7 @@ class PGN_READER {
   // Applies one move text; 1 a move was played, 0 it was a result token, -1 it is unreadable.
   int apply_move_text(const TOKEN& text);
   // White space, then the bytes up to the next white space (the text a stream's >> reads into a
-  // string); at most MAX_TEXT of them, a longer token sets m_overlong and stops there.
+  // string) into token; at most MAX_TEXT of them, a longer token sets m_overlong and stops there.
   void read_token(TOKEN& token);
   // Records that a text passed MAX_TEXT; always false, for the caller to return.
   bool overlong();
