@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "bench/bench_limits.h"
 #include "bench/bench_perft.h"
 #include "bench/bench_search.h"
 
@@ -11,7 +12,8 @@ namespace {
 int usage() {
   std::cerr << "usage: zelkora-bench perft DEPTH [FEN] [--divide]" << std::endl
             << "       zelkora-bench perft-suite [MAX_DEPTH]" << std::endl
-            << "       zelkora-bench search [MAX_DEPTH]" << std::endl;
+            << "       zelkora-bench search [MAX_DEPTH]" << std::endl
+            << "       zelkora-bench limits [ROUNDS [MAX_DEPTH]]" << std::endl;
   return 2;
 }
 
@@ -23,5 +25,6 @@ int main(int argc, char** argv) {
   if (std::strcmp(command, "perft") == 0) return bench_perft(argc - 1, argv + 1);
   if (std::strcmp(command, "perft-suite") == 0) return bench_perft_suite(argc - 1, argv + 1);
   if (std::strcmp(command, "search") == 0) return bench_search(argc - 1, argv + 1);
+  if (std::strcmp(command, "limits") == 0) return bench_limits(argc - 1, argv + 1);
   return usage();
 }

@@ -4,8 +4,9 @@
 // orders the rest with order_moves and searches every legal move one ply (100 units) shallower
 // with the node's whole window negated. Below one ply of depth the node is a capture-search node.
 // Mate scores carry no distance; mate and stalemate are seen only here, by the absence of a legal
-// move. The node changes only its own ply's killers (at a cut-off in the main loop), best move and
-// node count.
+// move. The node changes only its own ply's killers (at a cut-off in the main loop), best move,
+// node count and principal-variation row. Under limits a node stopped by them returns at once,
+// and a node whose child was stopped returns without using the child's score.
 #include <algorithm>
 #include <iostream>
 
@@ -20,6 +21,10 @@ SCORE DISPATCHER::ab_search(const BOARD& board, int ply, int depth, long alpha, 
   if (ply >= MAX_PLY) return SCORE(static_cast<std::int32_t>(beta));
   // 2. Horizon.
   if (depth <= ONE_PLY) return ab_search_captures(board, ply, 0, alpha, beta);
+  // 2.1 Limits: a countdown, and every POLL_INTERVAL nodes the clock, the node budget and the stop
+  // flag. The caller discards what a stopped node returns.
+  if (--m_poll_countdown == 0 && poll_limits()) return SCORE(0);
+  m_pv_length[ply] = ply;
 
   // 3. Entry trace.
   const bool trace = m_trace >= ply;
@@ -39,6 +44,8 @@ SCORE DISPATCHER::ab_search(const BOARD& board, int ply, int depth, long alpha, 
       ++count;
       copy.reflect_in_place();
       const std::int32_t s = -ab_search(copy, ply + 1, depth - ONE_PLY, -beta, -alpha);
+      if (m_stopped) return SCORE(0);
+      record_pv(ply, depth, killer);
       best = std::max(best, s);
       if (trace) m_out << "ab" << ply << " " << "killer" << " " << s << " " << killer << std::endl;
       if (s > alpha) {
@@ -73,16 +80,23 @@ SCORE DISPATCHER::ab_search(const BOARD& board, int ply, int depth, long alpha, 
       ++count;
       copy.reflect_in_place();
       const std::int32_t s = -ab_search(copy, ply + 1, depth - ONE_PLY, -beta, -alpha);
+      if (m_stopped) break;
       // 8.4 Move trace, on standard output.
       if (trace)
         std::cout << "ab" << ply << "\t" << m << "\t" << SCORE(s) << "\t" << trace_score(alpha) << "/"
                   << trace_score(beta) << std::endl;
-      // 8.5 Fail-soft best.
+      // 8.5 Fail-soft best, and the principal variation through the best move (through the first
+      // move while no score rose above the first).
+      if (s > best || m_pv_length[ply] == ply) record_pv(ply, depth, m);
       best = std::max(best, s);
-      // 8.6 Raise alpha; at a cut-off remember the move as this ply's newest killer.
+      // 8.6 Raise alpha; at a cut-off remember the move as this ply's newest killer. A new best
+      // move at the root is reported.
       if (s > alpha) {
         alpha = s;
         best_move = m;
+        if (ply == 0 && m_sink != nullptr && m != m_root_best) {
+          send_report(s, false);
+        }
         if (alpha >= beta) {
           ZK_ASSERT(ply < MAX_PLY);
           MOVE* const slots = m_killers[ply];

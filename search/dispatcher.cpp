@@ -5,12 +5,27 @@
 #include "core/zk_assert.h"
 
 DISPATCHER::DISPATCHER(int n_workers, std::ostream& out, int trace)
-    : m_out(out), m_trace(trace), m_board(), m_ready(true), m_best_move(MOVE()) {
+    : m_out(out),
+      m_trace(trace),
+      m_board(),
+      m_ready(true),
+      m_best_move(MOVE()),
+      m_poll_countdown(POLL_INTERVAL),
+      m_stopped(false),
+      m_limits(nullptr),
+      m_sink(nullptr),
+      m_root(nullptr),
+      m_start(),
+      m_hard_deadline(),
+      m_start_nodes(0),
+      m_iteration(0),
+      m_root_best(MOVE()) {
   ZK_ASSERT(n_workers == 0);
   for (auto& slots : m_killers) slots[0] = slots[1] = MOVE();
   for (MOVE& m : m_best_moves) m = MOVE();
   std::memset(m_node_counts, 0, sizeof m_node_counts);
   std::memset(m_cut_histogram, 0, sizeof m_cut_histogram);
+  for (int ply = 0; ply < MAX_PLY; ++ply) m_pv_length[ply] = ply;
 }
 
 DISPATCHER::~DISPATCHER() { m_repetitions.clear(); }

@@ -17,6 +17,7 @@
 // and m_ready is true whenever a caller can look at it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ostream>
 #include <unordered_map>
@@ -26,6 +27,8 @@
 #include "core/board.h"
 #include "core/move.h"
 #include "core/score.h"
+#include "search/search_limits.h"
+#include "search/search_report.h"
 
 // Plies with per-ply state: 0 .. 24.
 constexpr int MAX_PLY = 25;
@@ -33,6 +36,9 @@ constexpr int MAX_PLY = 25;
 constexpr int ONE_PLY = 100;
 // Counters of the cut histogram.
 constexpr unsigned CUT_HISTOGRAM_SIZE = 512;
+// Full-width nodes between two checks of a search's limits.
+constexpr std::uint32_t POLL_INTERVAL = 1024;
+static_assert(MAX_PV_LENGTH == MAX_PLY, "a principal variation has one move per ply");
 
 class DISPATCHER {
  public:
@@ -49,6 +55,25 @@ class DISPATCHER {
   // moves had been searched there (the cutting move included; i capped at 511). Killer cut-offs
   // before move generation are not recorded.
   std::uint64_t m_cut_histogram[CUT_HISTOGRAM_SIZE];
+  // Principal variations: row p holds, from index p to m_pv_length[p] - 1, the line of the last
+  // full-width node at ply p through the move that raised its best score (or its first move when
+  // none did). A node empties its row on entry and fills it from its child's row; nothing read by
+  // the search depends on these arrays.
+  MOVE m_pv[MAX_PLY][MAX_PLY];
+  int m_pv_length[MAX_PLY];
+  // The bounds of the running search. Outside a limited solve m_limits is null, and the check in
+  // the full-width node only resets m_poll_countdown; once m_stopped is set every full-width node
+  // returns at its check and every node returns after the child that saw it.
+  std::uint32_t m_poll_countdown;  // full-width nodes until the next check
+  bool m_stopped;                  // the last solve was ended by its limits
+  const SEARCH_LIMITS* m_limits;
+  const SEARCH_REPORT_SINK* m_sink;
+  const BOARD* m_root;                      // the position being solved
+  SEARCH_LIMITS::CLOCK::time_point m_start;  // when the running search's budgets started
+  SEARCH_LIMITS::CLOCK::time_point m_hard_deadline;
+  std::uint64_t m_start_nodes;  // total_nodes() when the running search started
+  int m_iteration;              // the running iteration's depth in plies
+  MOVE m_root_best;             // the root move last reported or answered
 
   DISPATCHER(int n_workers, std::ostream& out, int trace);
   virtual ~DISPATCHER();
@@ -64,6 +89,18 @@ class DISPATCHER {
   // move or min_depth > max_depth. Precondition: max_depth >= 2.
   void solve(const BOARD& board, int min_depth, int max_depth);
 
+  // The same search bounded by limits (time, nodes, stop flag, depths; see search_limits.h),
+  // reporting to sink (may be empty) after every completed iteration and whenever the root's best
+  // move changes inside one. The report lines on m_out are those of the unlimited search for every
+  // completed iteration; an interrupted iteration writes none. Without limits beyond the depths
+  // everything (nodes, scores, moves, lines) is as solve(board, min_depth, max_depth).
+  // Any depths are accepted: the first iteration is at least 2 plies, and a cap below the first
+  // iteration runs that one (so a position with a legal move always gets one).
+  void solve(const BOARD& board, const SEARCH_LIMITS& limits, const SEARCH_REPORT_SINK& sink);
+  // The iterative deepening behind both solves; limits and sink may be null.
+  void run_iterations(const BOARD& board, int min_depth, int max_depth, const SEARCH_LIMITS* limits,
+                      const SEARCH_REPORT_SINK* sink);
+
   // Full-width fail-soft search of board from the side to move's view.
   SCORE ab_search(const BOARD& board, int ply, int depth, long alpha, long beta);
   // Permutes order[0 .. n-1] (indices into moves): killers first, then, when depth > 200, the first
@@ -72,6 +109,24 @@ class DISPATCHER {
                   long alpha, long beta);
   // One-ply capture search at the horizon; depth is not used.
   SCORE ab_search_captures(const BOARD& board, int ply, int depth, long alpha, long beta);
+
+  // The check of the limits in the full-width node: true when the search must stop now.
+  bool poll_limits();
+  // Sends a report of the running iteration (score, the PV of row 0) to m_sink.
+  void send_report(std::int32_t score, bool complete);
+  // Extends row ply of the principal variations by m and the row of the child it led to (a
+  // full-width child only: capture nodes and the ply limit add no moves).
+  void record_pv(int ply, int depth, MOVE m) {
+    MOVE* const row = m_pv[ply];
+    row[ply] = m;
+    int end = ply + 1;
+    if (ply + 1 < MAX_PLY && depth - ONE_PLY > ONE_PLY) {
+      const MOVE* const child = m_pv[ply + 1];
+      end = m_pv_length[ply + 1];
+      for (int i = ply + 1; i < end; ++i) row[i] = child[i];
+    }
+    m_pv_length[ply] = end;
+  }
 
   // Σ i·h[i] ÷ Σ h[i] over m_cut_histogram, both sums as unsigned 32-bit values; 0 when Σ h[i] is 0.
   double avg_cut() const;

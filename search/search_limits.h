@@ -1,0 +1,46 @@
+// The bounds of one search task.
+//
+// A SEARCH_LIMITS goes with a search to the driver (DISPATCHER::solve with limits). Every bound is
+// optional; a default-constructed value bounds nothing but the depths, and a search under it is
+// the unlimited search: the same node counts, scores, moves, report and trace lines.
+//
+// - Depths: iterations run from m_min_depth to m_max_depth plies. m_max_depth 0 (or m_infinite)
+//   lifts the cap: the search then iterates until a bound below stops it, a mate score ends it, or
+//   MAX_SEARCH_DEPTH is done. A cap below the first iteration runs the first iteration alone.
+// - Time (wall clock, std::chrono::steady_clock, counted from m_start): the soft budget decides
+//   whether to begin another iteration (not when the growth of the completed ones predicts it would
+//   end after the soft budget); the hard budget stops the search inside an iteration.
+// - Nodes: the search stops inside an iteration once it has counted m_nodes nodes (checked every
+//   few thousand nodes, so it ends a little past the budget).
+// - Stop flag: another thread may set *m_stop at any moment; the search ends soon after. The flag
+//   is only read, never cleared, by the driver; its owner must outlive the search.
+// The driver checks time, nodes and the flag together, at most every POLL_INTERVAL full-width nodes.
+// A stopped search answers the move of its last completed iteration, else the best root move of the
+// interrupted first one, else the first legal move.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
+struct SEARCH_LIMITS {
+  using CLOCK = std::chrono::steady_clock;
+
+  // Deepest iteration a search without a depth cap runs. Beyond this the per-ply arrays (MAX_PLY)
+  // make every deeper iteration search the same tree.
+  static constexpr int MAX_SEARCH_DEPTH = 25;
+
+  int m_min_depth = 2;            // first iteration, plies (values below 2 count as 2)
+  int m_max_depth = 0;            // last iteration, plies; 0: no cap
+  bool m_infinite = false;        // no depth cap (the session also holds the result until stopped)
+  std::int64_t m_soft_ms = 0;     // soft time budget, milliseconds after m_start; 0: none
+  std::int64_t m_hard_ms = 0;     // hard time budget, milliseconds after m_start; 0: none
+  std::uint64_t m_nodes = 0;      // node budget; 0: none
+  std::atomic<bool>* m_stop = nullptr;  // set by another thread to stop; null: none
+  CLOCK::time_point m_start{};    // when the budgets start; the epoch value means "when solve starts"
+
+  // Whether anything besides the depths can stop the search.
+  bool can_stop() const { return m_soft_ms > 0 || m_hard_ms > 0 || m_nodes > 0 || m_stop != nullptr; }
+  // The last iteration to run.
+  int last_depth() const { return m_infinite || m_max_depth == 0 ? MAX_SEARCH_DEPTH : m_max_depth; }
+};
