@@ -34,7 +34,7 @@ void CLI::run() {
   m_log << "seed = " << m_param.m_seed << std::endl;
   for (;;) {
     if (!m_input.good()) return;
-    m_line = read_line(m_input);
+    m_line = read_command_line(m_input, m_log);
     split_line();
     m_log << "***" << m_cmd << " --- " << m_arg << std::endl;
 

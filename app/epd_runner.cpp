@@ -35,9 +35,6 @@
 
 namespace {
 
-// The longest line read_line returns whole.
-constexpr std::size_t MAX_LINE_LENGTH = 1022;
-
 // The non-empty lines of `in`, in order, each without one trailing carriage return (test suites
 // often come with CRLF line ends). A line longer than MAX_LINE_LENGTH characters is kept cut to
 // that length and ends the reading, as read_string_vector does; stopped_at is then its 1-based line
@@ -47,9 +44,7 @@ std::vector<std::string> read_test_lines(std::istream& in, std::size_t& stopped_
   stopped_at = 0;
   for (std::size_t number = 1; in.good(); ++number) {
     std::string line = read_line(in);
-    // read_line leaves the stream failed, but neither at its end nor broken by a read error (as
-    // when the name is a directory), only when the line did not fit.
-    if (in.fail() && !in.eof() && !in.bad()) stopped_at = number;
+    if (line_too_long(in)) stopped_at = number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty()) lines.push_back(line);
   }

@@ -5,12 +5,26 @@
 // end of input.
 #pragma once
 
+#include <cstddef>
 #include <istream>
+#include <ostream>
 #include <string>
 #include <vector>
 
+// The longest line read_line returns whole.
+constexpr std::size_t MAX_LINE_LENGTH = 1022;
+
 // One line of `in` without its newline; the empty string when `in` is not good before reading.
 std::string read_line(std::istream& in);
+
+// After read_line: true when the line did not fit (the stream then failed, neither at its end nor
+// broken by a read error, as when the name is a directory).
+bool line_too_long(const std::istream& in);
+
+// A command line for an interactive front end: as read_line, except that a line that does not fit
+// is skipped whole, up to and including its newline, with a note on `log`, and the next line is
+// read in its place, so the stream only leaves the good state at its end.
+std::string read_command_line(std::istream& in, std::ostream& log);
 
 // Appends every non-empty line of `in` to `lines`, in order, until `in` leaves the good state.
 // A last line without a newline is kept.

@@ -10,12 +10,14 @@
 #include "app/epd_runner.h"
 #include "app/param.h"
 #include "app/self_play.h"
+#include "app/standard_streams.h"
 #include "app/xboard_mode.h"
 #include "book/ogdb.h"
 #include "book/opening_db_generator.h"
 #include "core/zk_assert.h"
 
 int main(int argc, char** argv) {
+  guard_standard_streams();
   const PARAM param(argc, argv);
   std::srand(static_cast<unsigned>(param.m_seed));
   if (!param.m_ogdb_file.empty()) THE_OGDB.read(param.m_ogdb_file);

@@ -4,8 +4,10 @@
 #include <iostream>
 
 #include "app/cli.h"
+#include "app/standard_streams.h"
 
 int run_xboard_mode(const PARAM& param) {
+  end_quietly_when_reader_vanishes();
   std::ofstream file;
   if (!param.m_debug_file.empty()) file.open(param.m_debug_file, std::ios::out | std::ios::trunc);
   std::ostream& log = file.is_open() ? static_cast<std::ostream&>(file) : std::cerr;

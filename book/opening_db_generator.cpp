@@ -10,6 +10,7 @@
 
 #include "book/pgn_reader.h"
 #include "core/bb.h"
+#include "core/file_replacement.h"
 #include "core/board.h"
 #include "core/constant_table.h"
 #include "core/zk_assert.h"
@@ -68,18 +69,20 @@ void write_le64(std::ostream& os, std::uint64_t v) {
   os.write(bytes, sizeof bytes);
 }
 
-// Counting: replays the first max_plies plies of every game into pos_map.
-void count_games(std::istream& pgn, std::ostream& err, unsigned max_plies, POS_MAP& pos_map) {
+// Counting: replays the first max_plies plies of every game into pos_map. Returns the number of
+// games read (skipped stretches not included).
+std::uint64_t count_games(std::istream& pgn, std::ostream& err, unsigned max_plies, POS_MAP& pos_map) {
   PGN_READER reader(pgn);
   BOARD start;
   std::string rest;
   const bool ok = start.read_fen(START_FEN, rest);
   ZK_ASSERT(ok);
 
-  std::uint64_t i = 0;
+  std::uint64_t i = 0, games = 0;
   for (;;) {
     if (reader.read_one_game()) {
       ++i;
+      ++games;
       BOARD board = start;
       int o = reader.result();  // the result for the side about to move
       for (unsigned j = 0; j < max_plies && j < reader.n_moves(); ++j) {
@@ -105,6 +108,7 @@ void count_games(std::istream& pgn, std::ostream& err, unsigned max_plies, POS_M
     if (i % 5000 == 0) err << "read :" << i << '\t' << "hash size: " << pos_map.size() << std::endl;
   }
   err << "read :" << i << '\t' << "HASH size: " << pos_map.size() << std::endl;
+  return games;
 }
 
 // Selection and output of one position; true when a record was written.
@@ -176,15 +180,17 @@ bool select_position(const BOARD& pos, const MOVE_STATS& stats, std::ostream& db
 
 }  // namespace
 
-void generate_opening_db(std::istream& pgn, std::ostream& db, std::ostream& log, std::ostream& err,
-                         unsigned max_plies) {
+std::uint64_t generate_opening_db(std::istream& pgn, std::ostream& db, std::ostream& log, std::ostream& err,
+                                  unsigned max_plies) {
   POS_MAP pos_map;
-  count_games(pgn, err, max_plies, pos_map);
+  const std::uint64_t games = count_games(pgn, err, max_plies, pos_map);
+  if (games == 0) return 0;
 
   std::unordered_map<bb_t, unsigned> zob_count;
   std::uint64_t printed = 0;
   for (const auto& entry : pos_map) select_position(entry.first, entry.second, db, log, err, zob_count, printed);
   log << "total_printed: " << printed << " " << zob_count.size() << std::endl;
+  return games;
 }
 
 int generate_opening_db(const std::string& pgn_file, const std::string& out_file, unsigned max_plies) {
@@ -197,20 +203,29 @@ int generate_opening_db(const std::string& pgn_file, const std::string& out_file
     std::cerr << "cannot open PGN file " << pgn_file << std::endl;
     return 1;
   }
-  // Truncating the output would destroy the input when both names lead to the same file.
+  // Replacing the output would destroy the input when both names lead to the same file.
   if (std::filesystem::equivalent(pgn_file, out_file, error)) {
     std::cerr << "the database file " << out_file << " is the PGN file itself; nothing written" << std::endl;
     return 1;
   }
-  std::ofstream out(out_file, std::ios::binary | std::ios::trunc);
+  // The database is written beside out_file and replaces it only when the whole run succeeded.
+  FILE_REPLACEMENT out(out_file);
   if (!out.is_open()) {
-    std::cerr << "cannot create database file " << out_file << std::endl;
+    std::cerr << "cannot create database file " << out_file << ": " << out.error() << std::endl;
     return 1;
   }
-  generate_opening_db(in, out, std::cout, std::cerr, max_plies);
-  out.close();
-  if (out.fail()) {
-    std::cerr << "error writing database file " << out_file << std::endl;
+  if (generate_opening_db(in, out.stream(), std::cout, std::cerr, max_plies) == 0) {
+    std::cerr << "no game could be read from " << pgn_file << "; the database " << out_file
+              << " is not written" << std::endl;
+    return 1;
+  }
+  if (!std::cout.flush()) {
+    std::cerr << "error writing the log to standard output; the database " << out_file << " is not written"
+              << std::endl;
+    return 1;
+  }
+  if (!out.commit()) {
+    std::cerr << "error writing database file " << out_file << ": " << out.error() << std::endl;
     return 1;
   }
   return 0;

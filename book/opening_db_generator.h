@@ -14,17 +14,23 @@
 // number of legal moves of its position.
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <ostream>
 #include <string>
 
-// Reads pgn_file and writes the database to out_file. Returns the exit status: 0 after a normal
-// run, 1 when either file cannot be opened (reported on standard error; no database is written,
-// and the input is opened first, so an unreadable input leaves an existing out_file untouched).
+// Reads pgn_file (a plain file, a pipe, a FIFO or /dev/stdin alike) and writes the database to
+// out_file, the decision log to standard output. Returns the exit status: 0 after a normal run, even
+// one that selects no position (the database is then empty); 1, with a message on standard error,
+// when a file cannot be opened, when not one game could be read from the input, or when the
+// database or the log cannot be written. The database goes to a temporary file beside out_file that
+// replaces it only after a normal run, so a failed or interrupted run leaves an existing out_file
+// as it was.
 int generate_opening_db(const std::string& pgn_file, const std::string& out_file,
                         unsigned max_plies);
 
 // The same on open streams: games from pgn, records to db, the decision log to log, progress and
-// collision lines to err.
-void generate_opening_db(std::istream& pgn, std::ostream& db, std::ostream& log, std::ostream& err,
-                         unsigned max_plies);
+// collision lines to err. Returns the number of games read; when it is 0, nothing is selected and
+// neither db nor log is written to.
+std::uint64_t generate_opening_db(std::istream& pgn, std::ostream& db, std::ostream& log, std::ostream& err,
+                                  unsigned max_plies);

@@ -52,4 +52,31 @@ TEST(LineInput, ReadStringVectorAppendsNonEmptyLines) {
   EXPECT_EQ(cut, (std::vector<std::string>{"x", std::string(1022, 'y')}));
 }
 
+// The command reader skips each overlong line whole, with one note per line, and reads on; the
+// stream only fails at its end, an overlong last line without a newline included.
+TEST(LineInput, CommandLinesSkipOverlongLinesAndGoOn) {
+  struct COMMAND_CASE {
+    std::string input;
+    std::vector<std::string> lines;  // read_command_line until the stream is no longer good
+    unsigned skipped;
+  };
+  const std::string fits(1022, 'a');
+  const COMMAND_CASE cases[] = {
+      {"new\n" + std::string(1023, 'b') + "\nquit\n", {"new", "quit", ""}, 1},
+      {std::string(5000, 'c') + "\n" + std::string(1024, 'd') + "\n" + fits + "\ngo", {fits, "go"}, 2},
+      {"new\n" + std::string(3000, 'e'), {"new", ""}, 1},
+      {fits + "\n", {fits, ""}, 0},
+  };
+  for (const COMMAND_CASE& c : cases) {
+    std::istringstream in(c.input);
+    std::ostringstream log;
+    std::vector<std::string> lines;
+    while (in.good()) lines.push_back(read_command_line(in, log));
+    EXPECT_EQ(lines, c.lines) << c.input.substr(0, 40);
+    std::string expected_log;
+    for (unsigned i = 0; i < c.skipped; ++i) expected_log += "skipped a line longer than 1022 characters\n";
+    EXPECT_EQ(log.str(), expected_log) << c.input.substr(0, 40);
+  }
+}
+
 }  // namespace

@@ -1,10 +1,13 @@
 // The opening database: loading files (and refusing damaged ones) and the book probe of solve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "book/ogdb.h"
@@ -110,6 +113,46 @@ TEST(OpeningDatabase, MissingOrDamagedFilesLoadNothing) {
   EXPECT_EQ(read_reporting(db, dir.path()), "No ogdb found\n");
   ASSERT_EQ(db.m_table.size(), 1u);
   EXPECT_EQ(db.m_table.at(42), 7u);
+}
+
+// Keys that all share one residue modulo the table's bucket count (multiples of it) load about as
+// fast as random keys of the same number and give the same table; with the key as its own hash
+// they would all chain in one bucket and make loading quadratic (seconds here, minutes for a
+// real-sized file).
+TEST(OpeningDatabase, CraftedKeysLoadAsFastAsRandomOnes) {
+  constexpr std::size_t N = 80000;
+  std::unordered_map<bb_t, bb_t, BB_HASH> sized(100);
+  for (bb_t k = 0; k < N; ++k) sized[k] = 0;
+  const bb_t stride = sized.bucket_count();
+  SCRATCH_DIR dir;
+  BYTES crafted, random;
+  std::uint64_t x = 0x9E3779B97F4A7C15ULL;
+  for (std::size_t i = 1; i <= N; ++i) {
+    const BYTES c = record(stride * i, i);
+    crafted.insert(crafted.end(), c.begin(), c.end());
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    const BYTES r = record(x, i);
+    random.insert(random.end(), r.begin(), r.end());
+  }
+  auto load_seconds = [&](const BYTES& bytes, const std::string& name) {
+    write_file(dir.path() + "/" + name, bytes);
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      OGDB db;
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(read_reporting(db, dir.path() + "/" + name),
+                "Read OGDB: " + std::to_string(N) + " entries " + std::to_string(N) + "\n");
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      EXPECT_EQ(db.m_table.size(), N);
+      if (name == "crafted.ogdb") {
+        EXPECT_EQ(db.m_table.at(stride * 777), 777u);
+      }
+    }
+    return best;
+  };
+  const double crafted_seconds = load_seconds(crafted, "crafted.ogdb");
+  const double random_seconds = load_seconds(random, "random.ogdb");
+  EXPECT_LT(crafted_seconds, 10 * random_seconds + 0.25) << "random keys: " << random_seconds << " s";
 }
 
 // Solving with THE_OGDB holding the given records; the global book is emptied again afterwards.

@@ -1,33 +1,33 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "book/ogdb.h"
 #include "book/opening_db_generator.h"
+#include "book/pgn_reader.h"
 #include "core/board.h"
 #include "core/constant_table.h"
 #include "movegen/move_maker.h"
 #include "tests/engine_process.h"
 
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 struct GEN_RUN {
   int status = -1;
@@ -296,12 +296,209 @@ TEST(OpeningDb, MergesColourMirroredPositions) {
   EXPECT_TRUE(found);
 }
 
-TEST(OpeningDb, EmptyCollectionWritesAnEmptyDatabase) {
-  const GEN_RUN r = run_generator("", 7);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "read :0\tHASH size: 0\n");
-  EXPECT_EQ(r.out, "total_printed: 0 0\n");
-  EXPECT_EQ(r.db, "");
+// A collection whose games select no position writes an empty database; an input from which no
+// game at all could be read is refused and the old database stays, with no file left beside it.
+TEST(OpeningDb, GameLessInputIsRefusedAndEmptySelectionWritesAnEmptyDatabase) {
+  {
+    const GEN_RUN r = run_generator(first_move_games({{"e4", 9, 0, 0}}), 7);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "read :9\tHASH size: 1\n");
+    EXPECT_EQ(r.out, "total_printed: 0 0\n");
+    EXPECT_EQ(r.db, "");
+  }
+  struct GAMELESS_CASE {
+    const char* name;
+    std::string pgn;
+    const char* counted;  // the counting line
+  };
+  const GAMELESS_CASE cases[] = {
+      {"empty", "", "read :0\tHASH size: 0\n"},
+      {"a text file", "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n",
+       "read :0\tHASH size: 0\n"},
+      {"tags without moves", "[Event \"e\"]\n[Result \"1-0\"]\n\n1-0\n\n[Event \"f\"]\n", "read :1\tHASH size: 0\n"},
+      {"a text too long", "[Event \"" + std::string(PGN_READER::MAX_TEXT + 1, 'x') + "\"]\n1. e4 *\n",
+       "read :0\tHASH size: 0\n"},
+  };
+  for (const GAMELESS_CASE& c : cases) {
+    SCRATCH_DIR dir;
+    write_file(dir.path() + "/games.pgn", c.pgn);
+    write_file(dir.path() + "/book.ogdb", "old contents");
+    const GEN_RUN r = run_generator_files(dir.path() + "/games.pgn", dir.path() + "/book.ogdb", 7);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_NE(r.err.find(c.counted), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find("no game could be read from " + dir.path() + "/games.pgn"), std::string::npos) << r.err;
+    EXPECT_EQ(r.db, "old contents") << c.name;
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"book.ogdb", "games.pgn"})) << c.name;
+  }
+}
+
+// Opens the FIFO for writing once the engine has opened it for reading, retrying while no reader
+// is there (10 s at most); -1 when none came. The descriptor it returns blocks on writes.
+int open_fifo_writer(const std::string& path) {
+  for (int attempt = 0; attempt < 2000; ++attempt) {
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, 0);
+      return fd;
+    }
+    if (errno != ENXIO) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return -1;
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  for (std::size_t at = 0; at < size;) {
+    const ssize_t n = write(fd, data + at, size - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+struct FILES_RUN {
+  ENGINE_RUN run;
+  std::string db;
+};
+
+// The engine's gen_ogdb on a collection read from a plain file, from /dev/stdin on a pipe and from
+// a FIFO: the pipe and the FIFO hand it over in pieces of whatever size, so the reader's buffer is
+// refilled at other places than a file's. Games, log, messages and database bytes are the same.
+TEST(OpeningDb, PipesAndFifosGiveTheDatabaseAFileGives) {
+  SCRATCH_DIR dir;
+  const std::string pgn_path = std::string(ZELKORA_TEST_DATA_DIR) + "/pgn/world_matches.pgn";
+  const std::string pgn = slurp(pgn_path);
+  ASSERT_GT(pgn.size(), 100u * 8192u);  // straddles many buffer boundaries
+  auto run = [&](const std::string& source, const std::string& db, const ENGINE_RUN_OPTIONS& options) {
+    FILES_RUN r;
+    r.run = run_engine({"gen_ogdb", source, db}, options);
+    r.db = slurp(db);
+    return r;
+  };
+  const FILES_RUN file = run(pgn_path, dir.path() + "/file.ogdb", ENGINE_RUN_OPTIONS());
+  ASSERT_EQ(file.run.status, 0) << file.run.err;
+  ASSERT_NE(file.run.err.find("read :1006\tHASH size: 393\n"), std::string::npos) << file.run.err;
+  ASSERT_FALSE(file.db.empty());
+
+  ENGINE_RUN_OPTIONS piped;
+  piped.input = pgn;
+  piped.input_through_pipe = true;
+  const FILES_RUN pipe = run("/dev/stdin", dir.path() + "/pipe.ogdb", piped);
+
+  const std::string fifo = dir.path() + "/games.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  FILES_RUN from_fifo;
+  {
+    ENGINE_CHILD child({"gen_ogdb", fifo, dir.path() + "/fifo.ogdb"});
+    const int fd = open_fifo_writer(fifo);
+    ASSERT_GE(fd, 0);
+    // Unequal pieces with pauses, so that the reader often finds less than a buffer waiting.
+    for (std::size_t at = 0, piece = 1; at < pgn.size(); at += piece, piece = piece * 7 % 30011 + 1) {
+      ASSERT_TRUE(write_all(fd, pgn.data() + at, std::min(piece, pgn.size() - at)));
+      if (piece % 5 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    close(fd);
+    from_fifo.run = child.wait();
+    from_fifo.db = slurp(dir.path() + "/fifo.ogdb");
+  }
+  for (const FILES_RUN* r : {&pipe, static_cast<const FILES_RUN*>(&from_fifo)}) {
+    const char* what = r == &pipe ? "pipe" : "FIFO";
+    EXPECT_EQ(r->run.status, 0) << what;
+    EXPECT_EQ(r->run.out, file.run.out) << what;
+    EXPECT_EQ(r->run.err, file.run.err) << what;
+    EXPECT_TRUE(r->db == file.db) << what;
+  }
+}
+
+// A run ended by a signal while it reads (Ctrl-C, kill, a closed terminal) or while it writes its
+// log to a reader that has gone (`| head`) leaves the old database as it was and no temporary file
+// beside it. With SIGPIPE ignored, the failed log write is an error of its own: status 1.
+TEST(OpeningDb, AnInterruptedRunLeavesTheOldDatabase) {
+  const std::string pgn = slurp(std::string(ZELKORA_TEST_DATA_DIR) + "/pgn/world_matches.pgn");
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCRATCH_DIR dir;
+    const std::string fifo = dir.path() + "/games.fifo", db = dir.path() + "/book.ogdb";
+    write_file(db, "old contents");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ENGINE_CHILD child({"gen_ogdb", fifo, db});
+    const int fd = open_fifo_writer(fifo);
+    ASSERT_GE(fd, 0);
+    // Part of the collection; the engine then waits for more, with its temporary file open.
+    ASSERT_TRUE(write_all(fd, pgn.data(), pgn.size() / 3));
+    bool temporary_seen = false;
+    for (int attempt = 0; attempt < 2000 && !temporary_seen; ++attempt) {
+      temporary_seen = names_in(dir.path()).size() == 3;
+      if (!temporary_seen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(temporary_seen) << sig;
+    kill(child.pid(), sig);
+    const ENGINE_RUN r = child.wait();
+    close(fd);
+    EXPECT_EQ(r.signal, sig);
+    EXPECT_EQ(slurp(db), "old contents") << sig;
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"book.ogdb", "games.fifo"})) << sig;
+  }
+  for (bool sigpipe_ignored : {false, true}) {
+    SCRATCH_DIR dir;
+    const std::string db = dir.path() + "/book.ogdb";
+    write_file(db, "old contents");
+    ENGINE_RUN_OPTIONS options;
+    options.output_reader_gone = true;
+    options.sigpipe_ignored = sigpipe_ignored;
+    const ENGINE_RUN r = run_engine({"gen_ogdb", std::string(ZELKORA_TEST_DATA_DIR) + "/pgn/world_matches.pgn", db}, options);
+    if (sigpipe_ignored) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find("error writing the log to standard output; the database " + db + " is not written"),
+                std::string::npos) << r.err.substr(r.err.size() - std::min<std::size_t>(r.err.size(), 300));
+    } else {
+      EXPECT_EQ(r.signal, SIGPIPE);
+    }
+    EXPECT_EQ(slurp(db), "old contents") << sigpipe_ignored;
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"book.ogdb"})) << sigpipe_ignored;
+  }
+}
+
+// A tag value that never ends, under an address-space cap far below its size: the reader's memory
+// stays bounded, the text is skipped as a corrupted game, and the game-less input is refused
+// without touching the database.
+TEST(OpeningDb, AnEndlessTagValueIsSkippedInBoundedMemory) {
+  SCRATCH_DIR dir;
+  const std::string db = dir.path() + "/book.ogdb";
+  write_file(db, "old contents");
+  ENGINE_RUN_OPTIONS options;
+  options.input = "[Event \"" + std::string(48u << 20, 'x');
+  options.input_through_pipe = true;
+#if defined(__SANITIZE_ADDRESS__)
+  options.environment.push_back("ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=16");
+#else
+  options.address_space_limit = 64ULL << 20;
+#endif
+  const ENGINE_RUN r = run_engine({"gen_ogdb", "/dev/stdin", db}, options);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no game could be read from /dev/stdin"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(db), "old contents");
+}
+
+// The new database takes the old one's place with its permission bits; a database reached through a
+// symbolic link replaces the file the link leads to, and the link stays.
+TEST(OpeningDb, TheNewDatabaseKeepsTheOldOnesModeAndLink) {
+  SCRATCH_DIR dir;
+  write_file(dir.path() + "/games.pgn", first_move_games({{"e4", 10, 0, 0}}));
+  const std::string real = dir.path() + "/real.ogdb", link = dir.path() + "/book.ogdb";
+  write_file(real, "old contents");
+  ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+  ASSERT_EQ(symlink("real.ogdb", link.c_str()), 0);
+  const GEN_RUN r = run_generator_files(dir.path() + "/games.pgn", link, 7);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(records_of(r.db).size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(slurp(real), r.db);
+  EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::mask,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read);
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"book.ogdb", "games.pgn", "real.ogdb"}));
 }
 
 TEST(OpeningDb, UnopenableFilesStopTheRunWithoutTouchingTheDatabase) {

@@ -332,16 +332,20 @@ TEST(Xboard, QuitCommandsEndTheProcessAtOnceWithStatusZero) {
   }
 }
 
-TEST(Xboard, AnOverlongLineEndsTheCommandLoopLikeEndOfInput) {
+// A line too long to be a command is skipped whole, with a note in the log, and reading goes on:
+// the next lines are served, the last one included.
+TEST(Xboard, AnOverlongLineIsSkippedAndReadingGoesOn) {
   XBOARD xb;
-  xb.expect_silent({"new"});
-  xb.engine.send_all({std::string(2000, 'x'), "e2e4"});
+  xb.expect_silent({"new", "force"});
+  const std::string fits(1022, 'x');
+  xb.expect_silent({std::string(1023, 'y'), std::string(100000, 'z') + " e2e4", fits, "e2e4"});
+  const std::vector<std::string> log = xb.log();
+  EXPECT_EQ(count_lines(log, "skipped a line longer than 1022 characters"), 2);
+  EXPECT_EQ(count_lines(log, "***" + fits + " --- "), 1);
+  EXPECT_EQ(count_lines(log, "opponent move made: e2e4"), 1);
+  xb.engine.send_all({"quit"});
   EXPECT_TRUE(xb.engine.read_to_end().empty());
   EXPECT_EQ(xb.engine.wait_exit(), 0);
-  const std::vector<std::string> log = xb.log();
-  ASSERT_GE(log.size(), 2u);
-  EXPECT_EQ(log[log.size() - 2], "***" + std::string(1022, 'x') + " --- ");
-  EXPECT_EQ(log.back(), "UNKNOWN");
 }
 
 TEST(Xboard, MoveLimitCountsTheCurrentGameOnly) {
