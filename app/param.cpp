@@ -152,7 +152,7 @@ void PARAM::size_transposition_table() const {
 }
 
 void PARAM::drop_workers() {
-  if (m_n_workers == 0) return;
+  if (m_n_workers == 0 || m_mode == MODE_EPD) return;
   std::cerr << "warning: -j " << m_n_workers
             << ": worker threads are not supported; running single-threaded" << std::endl;
   m_n_workers = 0;

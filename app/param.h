@@ -12,9 +12,9 @@
 //   - a message on standard error, status 1: "-j" outside 0 to 20, "--min_depth" above
 //     "--max_depth" (no search could then end with a move), or a transposition table that cannot
 //     be allocated.
-// The engine has no worker threads: "-j 1" to "-j 20" are accepted with a warning on standard
-// error and stored as 0, so m_n_workers is always 0 after parsing and the search driver is built
-// from it directly.
+// Only the epd mode has worker threads: it keeps "-j 1" to "-j 20" in m_n_workers and searches
+// that many positions at once. The other modes accept them with a warning on standard error and
+// store 0. Every search driver is built with no workers of its own.
 //
 // After the constructor, m_mode is never MODE_NONE, both depths are at least 2 and
 // m_min_depth <= m_max_depth. An empty argument vector reads as a command line without arguments.

@@ -80,8 +80,7 @@ void OGDB::read(const std::string& file_name) {
 
 bool OGDB::probe(const BOARD& board, const MOVE_MAKER& legal, MOVE& book_move) {
   // 1-2. Look the position up.
-  const bb_t key = board.zobrist_hash(CONSTANT_TABLE::random_values);
-  const auto it = m_table.find(key);
+  const auto it = m_table.find(key(board));
   if (it == m_table.end()) return false;
   // 3. One of the eight slots at random.
   m_entry = BB(it->second);
@@ -92,3 +91,7 @@ bool OGDB::probe(const BOARD& board, const MOVE_MAKER& legal, MOVE& book_move) {
   book_move = legal.move(index);
   return true;
 }
+
+bool OGDB::has_entry(const BOARD& board) const { return m_table.count(key(board)) != 0; }
+
+bb_t OGDB::key(const BOARD& board) { return board.zobrist_hash(CONSTANT_TABLE::random_values); }

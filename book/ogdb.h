@@ -10,7 +10,9 @@
 // one. A file whose length is not a multiple of 16 is refused as a whole with a message.
 //
 // `THE_OGDB` is the program's book: empty (room for 100 entries) until `read` loads the file
-// named by the command line; only the search driver's probe reads it afterwards.
+// named by the command line; afterwards m_table is only read. has_entry only reads, so threads
+// may call it, and probe for positions it has no entry for, at the same time; a probe that finds
+// an entry writes m_entry and draws from rand(), so those run on one thread.
 #pragma once
 
 #include <string>
@@ -43,6 +45,12 @@ class OGDB {
   // byte as the move index; an index not below the number of legal moves names no move, and the
   // position then counts as not in the book (the draw has happened all the same).
   bool probe(const BOARD& board, const MOVE_MAKER& legal, MOVE& book_move);
+
+  // Whether m_table holds an entry for board: whether probe would draw for it.
+  bool has_entry(const BOARD& board) const;
+
+ private:
+  static bb_t key(const BOARD& board);
 };
 
 extern OGDB THE_OGDB;

@@ -84,6 +84,7 @@ TEST(CommandLine, ExitStatusAndMessages) {
       {{"-j", "-1"}, 1, exact(""), exact(THREADS_REFUSED)},
       {{"-j", "99999999999", "--help"}, 1, exact(""), exact(THREADS_REFUSED)},
       {{"-j", "20", "debug"}, 0, any(), contains("running single-threaded\n")},
+      {{"-j", "20", "epd", "none.epd"}, 1, exact(""), exact("can't open epd file \n")},  // no warning: epd uses them
       {{"-j", "0", "debug"}, 0, any(), any()},
       // Depths are compared after clamping, for the modes that search.
       {{"--max_depth", "1", "--min_depth", "3", "xboard"}, 1, exact(""), contains(depth_refused)},

@@ -2,6 +2,7 @@
 // compared with the expected text, the timing fields (milliseconds and speeds) masked.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -9,10 +10,13 @@
 #include <vector>
 
 #include "engine_process.h"
+#include "movegen/move_maker.h"
+#include "tests/ogdb_test_util.h"
 
 namespace {
 
 const std::string FIXTURES = std::string(ZELKORA_SOURCE_DIR) + "/tests/fixtures/epd/";
+const std::string SUITES = std::string(ZELKORA_TEST_DATA_DIR) + "/epd/";
 
 ENGINE_RUN run_epd_file(const std::string& path) {
   return run_engine({"--min_depth", "2", "--max_depth", "2", "epd", path});
@@ -151,6 +155,92 @@ TEST(EpdRunner, CarriageReturnsAreDroppedAndAnOverlongLineStopsTheReadingWithAWa
     for (int i = 1; i <= static_cast<int>(c.tests_read); ++i) passed.push_back({i, i});
     EXPECT_EQ(mask_timing(run.err), c.warning + progress(passed));
   }
+}
+
+// Several positions at once print what one at a time prints, line for line, on both streams;
+// only times and speeds differ. The book suite puts book positions between searched ones: the
+// draws must happen in file order (the OGDB lines are foretold from the seed), a refused draw
+// makes the writer search, and a line that does not read keeps its diagnostic in place. A trace
+// keeps the positions one at a time, with a warning.
+TEST(EpdRunner, SeveralPositionsAtOnceGiveTheOneAtATimeOutput) {
+  SCRATCH_DIR dir;
+  struct BOOK_POSITION {
+    std::string fen;
+    std::vector<unsigned> slots;
+  };
+  // Slot 4 of the start position names index 20 of its 20 legal moves: that draw searches.
+  const BOOK_POSITION book_positions[] = {
+      {START_FEN, {0, 1, 2, 3, 20, 5, 6, 7}},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -", {7, 6, 5, 4, 3, 2, 1, 0}},
+  };
+  const std::string book = dir.path() + "/book.ogdb";
+  ogdb_test::BYTES bytes;
+  for (const BOOK_POSITION& p : book_positions)
+    bytes = ogdb_test::operator+(bytes, ogdb_test::record(ogdb_test::key_of(p.fen), ogdb_test::entry_of(p.slots)));
+  ogdb_test::write_file(book, bytes);
+
+  const int seed = 4242;
+  const std::string book_suite = dir.path() + "/book.epd";
+  std::vector<std::string> book_moves;  // the OGDB lines the seed's draws give, in file order
+  {
+    std::ifstream in(SUITES + "bratko_kopec_test.epd");
+    std::ofstream out(book_suite);
+    std::srand(seed);
+    std::size_t i = 0;
+    for (std::string searched; std::getline(in, searched); ++i) {
+      const BOOK_POSITION& p = book_positions[i % 2];
+      out << p.fen << " bm e4; id \"book " << i << "\";\n" << searched << "\n";
+      if (i == 5) out << "4k3/8/8/3q4/4P3/8/8/4K3 x - - bm exd5; id \"no side to move\";\n";
+      const unsigned index = p.slots[static_cast<unsigned>(std::rand()) & 7u];
+      const MOVE_MAKER legal(search_test::board_of(p.fen));
+      if (index < legal.m_count) {
+        std::ostringstream move;
+        move << legal.move(index);
+        book_moves.push_back("OGDB: " + move.str());
+      }
+    }
+    ASSERT_GT(book_moves.size(), 8u);
+    ASSERT_LT(book_moves.size(), i) << "some draw must search";
+  }
+
+  struct CASE {
+    std::vector<std::string> args;
+    std::string warning;  // what -j 8 writes to standard error before the rest
+  };
+  const std::string verdicts = FIXTURES + "verdicts.epd";
+  const CASE cases[] = {
+      {{"--min_depth", "2", "--max_depth", "2", "epd", verdicts}, ""},
+      {{"--min_depth", "2", "--max_depth", "5", "epd", SUITES + "bratko_kopec_test.epd"}, ""},
+      {{"--max_depth", "4", "epd", SUITES + "wacnew.epd"}, ""},
+      {{"--seed", std::to_string(seed), "--ogdb", book, "--max_depth", "4", "epd", book_suite}, ""},
+      {{"--trace", "1", "--min_depth", "2", "--max_depth", "3", "epd", verdicts},
+       "warning: -j 8: trace lines go straight to standard output; searching one position at a time\n"},
+  };
+  ENGINE_RUN booked;
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    const ENGINE_RUN plain = run_engine(c.args);
+    std::vector<std::string> parallel_args = {"-j", "8"};
+    parallel_args.insert(parallel_args.end(), c.args.begin(), c.args.end());
+    const ENGINE_RUN parallel = run_engine(parallel_args);
+    ASSERT_FALSE(plain.timed_out || parallel.timed_out);
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(parallel.status, 0);
+    EXPECT_NE(plain.out.find("PASS RATE: "), std::string::npos) << plain.out;
+    EXPECT_EQ(mask_timing(parallel.out), mask_timing(plain.out));
+    EXPECT_EQ(mask_timing(parallel.err), c.warning + mask_timing(plain.err));
+    if (c.args.back() == book_suite) booked = parallel;
+  }
+
+  std::vector<std::string> ogdb_lines;
+  for (const std::string& line : search_test::lines_of(booked.out))
+    if (line.rfind("OGDB: ", 0) == 0) ogdb_lines.push_back(line);
+  EXPECT_EQ(ogdb_lines, book_moves);
+  // The unreadable line is line 13: its diagnostic stands between the progress of lines 12 and 14.
+  const std::size_t diagnostic = booked.err.find(" - - bm exd5; id \"no side to move\";");
+  ASSERT_NE(diagnostic, std::string::npos) << booked.err;
+  EXPECT_LT(booked.err.find("/12\t"), diagnostic) << booked.err;
+  EXPECT_GT(booked.err.find("/14\t"), diagnostic) << booked.err;
 }
 
 }  // namespace

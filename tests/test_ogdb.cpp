@@ -15,6 +15,7 @@
 #include "movegen/move_maker.h"
 #include "search/dispatcher.h"
 #include "tests/engine_process.h"
+#include "tests/ogdb_test_util.h"
 #include "tests/search_test_util.h"
 
 namespace {
@@ -26,35 +27,12 @@ using search_test::TRACED_DISPATCHER;
 
 const char* const START = START_FEN;
 
-using BYTES = std::vector<unsigned char>;
-
-// One 16-byte record: key, then entry, both little-endian.
-BYTES record(bb_t key, bb_t entry) {
-  BYTES bytes;
-  for (bb_t word : {key, entry})
-    for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<unsigned char>(word >> (8 * i)));
-  return bytes;
-}
-
-BYTES operator+(BYTES a, const BYTES& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-// Eight slot bytes b0 .. b7 as one entry.
-bb_t entry_of(std::initializer_list<unsigned> slots) {
-  bb_t entry = 0;
-  int i = 0;
-  for (unsigned s : slots) entry |= static_cast<bb_t>(s) << (8 * i++);
-  return entry;
-}
-
-bb_t key_of(const std::string& fen) { return board_of(fen).zobrist_hash(CONSTANT_TABLE::random_values); }
-
-void write_file(const std::string& path, const BYTES& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using ogdb_test::BYTES;
+using ogdb_test::entry_of;
+using ogdb_test::key_of;
+using ogdb_test::record;
+using ogdb_test::write_file;
+using ogdb_test::operator+;
 
 // Reads path into db and returns what it wrote to standard error.
 std::string read_reporting(OGDB& db, const std::string& path) {

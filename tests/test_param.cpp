@@ -118,6 +118,30 @@ TEST(Param, OtherOptionsAreStored) {
   EXPECT_EQ(err, "warning: -j 20: worker threads are not supported; running single-threaded\n");
 }
 
+TEST(Param, OnlyTheEpdModeKeepsItsWorkerCount) {
+  struct CASE {
+    std::vector<std::string> args;
+    int workers;
+    std::string err;
+  };
+  const std::string dropped = ": worker threads are not supported; running single-threaded\n";
+  const CASE cases[] = {
+      {{"-j", "1", "epd", "suite.epd"}, 1, ""},
+      {{"-j", "20", "epd", "suite.epd"}, 20, ""},
+      {{"-j", "0", "epd", "suite.epd"}, 0, ""},
+      {{"-j", "8", "xboard"}, 0, "warning: -j 8" + dropped},
+      {{"-j", "3", "gen_ogdb", "in.pgn", "out.ogdb"}, 0, "warning: -j 3" + dropped},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    ARGV args(c.args);
+    testing::internal::CaptureStderr();
+    const PARAM p(args.argc(), args.argv());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+    EXPECT_EQ(p.m_n_workers, c.workers);
+  }
+}
+
 TEST(Param, GenOgdbTakesBothFilesAndTheDepthLimit) {
   ARGV args({"--max_depth", "12", "gen_ogdb", "in.pgn", "out.ogdb"});
   const PARAM p(args.argc(), args.argv());

@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(param.m_min_depth >= 2 && param.m_max_depth >= 2);
     // The searching modes need a move from every search.
     if (param.m_mode == MODE_XBOARD || param.m_mode == MODE_EPD) FUZZ_CHECK(param.m_min_depth <= param.m_max_depth);
-    FUZZ_CHECK(param.m_n_workers == 0);
+    // Only the epd mode keeps a worker count, and only one the parser accepted.
+    FUZZ_CHECK(param.m_n_workers == 0 || (param.m_mode == MODE_EPD && param.m_n_workers >= 1 && param.m_n_workers <= 20));
   } catch (const PARSER_EXIT& e) {
     FUZZ_CHECK(e.status == 0 || e.status == 1);
   }
