@@ -132,12 +132,14 @@ bool select_position(const BOARD& pos, const MOVE_STATS& stats, std::ostream& db
   BOARD mirror = pos;
   mirror.reflect_in_place();
   const bb_t key = pos.zobrist_hash(CONSTANT_TABLE::random_values);
-  log << pos.fen() << std::endl;
-  log << mirror.fen() << std::endl;
-  log << " hash: " << key << std::endl;
+  log << pos.fen() << '\n';
+  log << mirror.fen() << '\n';
+  log << " hash: " << key << '\n';
   if (++zob_count[key] > 1) {
+    // The log is flushed first, so that both streams shown together keep their order.
+    log.flush();
     err << "ZOB " << key << std::endl;
-    log << "ZOB " << key << std::endl;
+    log << "ZOB " << key << '\n';
   }
 
   // 7. Choose up to eight moves: popular enough, and at most 10 points below the bar, which later
@@ -156,7 +158,7 @@ bool select_position(const BOARD& pos, const MOVE_STATS& stats, std::ostream& db
     if (taken) slots[k++] = d;
     log << " " << (taken ? "+" : "-") << " " << total << " " << s.m_move << " / " << mirror_ranks(s.m_move)
         << " " << s.m_win << " " << s.m_draw << " " << s.m_loss << " " << p << "%"
-        << " index=" << d << std::endl;
+        << " index=" << d << '\n';
   }
 
   // 8. Nothing taken, nothing written.
@@ -165,8 +167,8 @@ bool select_position(const BOARD& pos, const MOVE_STATS& stats, std::ostream& db
   // 9.-10. Fill the free slots cyclically with the taken indices, and log them.
   for (unsigned l = k; l < N_SLOTS; ++l) slots[l] = slots[(l - k) % k];
   for (unsigned s : slots) log << " " << s;
-  log << std::endl;
-  log << " " << key << std::endl;
+  log << '\n';
+  log << " " << key << '\n';
 
   // 11. The record: key, then the slots as one entry, slot i in bits 8i..8i+7.
   BB entry(0);

@@ -1,27 +1,28 @@
 #include "book/pgn_reader.h"
 
-#include <cctype>
 #include <iostream>
 
-#include "movegen/make_move.h"
 
 namespace {
 
 using TRAITS = std::istream::traits_type;
 
-// peek() and get() give the byte as an unsigned value or EOF, so these never see a negative char.
-bool is_ws(int c) { return c != TRAITS::eof() && std::isspace(c) != 0; }
-bool is_digit(int c) { return c != TRAITS::eof() && std::isdigit(c) != 0; }
+// peek() and get() give the byte as an unsigned value or EOF. White space is that of isspace in the
+// "C" locale, which the program never changes: blank, \t, \n, \v, \f and \r; compared here
+// without a library call per byte.
+bool is_ws(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
-bool is_result_text(const std::string& t) { return t == "*" || t == "1-0" || t == "0-1" || t == "1/2-1/2"; }
+bool is_result_text(std::string_view t) { return t == "*" || t == "1-0" || t == "0-1" || t == "1/2-1/2"; }
 
 }  // namespace
 
 PGN_READER::PGN_READER(std::istream& in) : m_buf(in.rdbuf()), m_held(TRAITS::eof()), m_overlong(false) {
   ZK_ASSERT(m_buf != nullptr);
   std::string rest;
-  const bool ok = m_board.read_fen(START_FEN, rest);
+  const bool ok = m_start.read_fen(START_FEN, rest);
   ZK_ASSERT(ok);
+  m_board = m_start;
 }
 
 bool PGN_READER::overlong() {
@@ -30,7 +31,11 @@ bool PGN_READER::overlong() {
 }
 
 void PGN_READER::skip_ws() {
-  while (is_ws(peek())) get();
+  // A held byte is a digit, never white space. Otherwise the buffer is read directly: this and
+  // read_token see nearly every byte of the input.
+  if (m_held != TRAITS::eof()) return;
+  for (int c = m_buf->sgetc(); is_ws(c); c = m_buf->snextc()) {
+  }
 }
 
 void PGN_READER::skip_comment() {
@@ -71,42 +76,48 @@ void PGN_READER::skip_dollar() {
   read_digits();
 }
 
-std::string PGN_READER::read_token() {
+void PGN_READER::read_token(TOKEN& t) {
   skip_ws();
-  std::string t;
-  for (int c = peek(); c != TRAITS::eof() && !is_ws(c); c = peek()) {
-    if (t.size() == MAX_TEXT) {
+  t.m_length = 0;
+  // A held digit starts the token; the rest comes straight from the buffer.
+  if (m_held != TRAITS::eof()) t.m_text[t.m_length++] = TRAITS::to_char_type(get());
+  for (int c = m_buf->sgetc(); c != TRAITS::eof() && !is_ws(c); c = m_buf->snextc()) {
+    if (t.m_length == MAX_TEXT) {
       overlong();
-      break;
+      return;
     }
-    t += TRAITS::to_char_type(get());
+    if (t.m_length < TOKEN::KEPT) t.m_text[t.m_length] = TRAITS::to_char_type(c);
+    ++t.m_length;
   }
-  return t;
 }
 
 bool PGN_READER::read_tag() {
   skip_ws();
   if (peek() != '[') return false;
   get();
-  const std::string name = read_token();
+  TOKEN name;
+  read_token(name);
   if (m_overlong) return false;
+  const bool is_result = name.kept_whole() && name.text() == "Result";
   skip_ws();
   if (peek() != '"') return false;
   get();
 
+  // Only the result's value is used; every other value is consumed and measured without being kept.
+  // No byte is held here (a held byte is a digit, and the quote was just consumed), so the value
+  // is read straight from the buffer.
+  ZK_ASSERT(m_held == TRAITS::eof());
   std::string value;
-  for (;;) {
-    const int c = peek();
+  for (std::size_t length = 0;; ++length) {
+    int c = m_buf->sgetc();
     if (c == TRAITS::eof() || c == '"') break;
-    if (value.size() == MAX_TEXT) return overlong();
-    get();
+    if (length == MAX_TEXT) return overlong();
     if (c == '\\') {
-      const int e = get();
-      if (e == TRAITS::eof()) break;
-      value += TRAITS::to_char_type(e);
-    } else {
-      value += TRAITS::to_char_type(c);
+      c = m_buf->snextc();  // the escaped byte, kept as it is
+      if (c == TRAITS::eof()) break;
     }
+    m_buf->sbumpc();
+    if (is_result) value += TRAITS::to_char_type(c);
   }
 
   // The closing quote must be followed at once by the closing bracket.
@@ -115,7 +126,7 @@ bool PGN_READER::read_tag() {
   if (peek() != ']') return false;
   get();
 
-  if (name == "Result") m_result = value == "1-0" ? 1 : value == "0-1" ? -1 : 0;
+  if (is_result) m_result = value == "1-0" ? 1 : value == "0-1" ? -1 : 0;
   return true;
 }
 
@@ -125,12 +136,12 @@ bool PGN_READER::read_tag_pairs() {
   return any;
 }
 
-int PGN_READER::apply_move_text(const std::string& text) {
-  const MOVE m = m_board.parse_SAN(text);
-  if (m.empty()) return is_result_text(text) ? 0 : -1;
-  m_moves.push_back(m);
+int PGN_READER::apply_move_text(const TOKEN& text) {
+  if (!text.kept_whole()) return -1;  // longer than any move or result
   BOARD after;
-  m_board.make_move(after, m);
+  const MOVE m = m_board.parse_SAN(text.text(), after);
+  if (m.empty()) return is_result_text(text.text()) ? 0 : -1;
+  m_moves.push_back(m);
   after.reflect_in_place();
   m_board = after;
   return 1;
@@ -145,10 +156,11 @@ bool PGN_READER::read_move(unsigned n) {
   skip_ws();
 
   // 2.-5. White's move text, its annotation and comment, Black's, and Black's.
-  const std::string white = read_token();
+  TOKEN white, black;
+  read_token(white);
   skip_dollar();
   skip_comment();
-  const std::string black = read_token();
+  read_token(black);
   skip_dollar();
   skip_comment();
   skip_ws();
@@ -161,7 +173,8 @@ bool PGN_READER::read_move(unsigned n) {
     get();
     const int d = peek();
     if (d == '-' || d == '/') {
-      read_token();
+      TOKEN result;
+      read_token(result);
     } else {
       m_held = c;
     }
@@ -170,7 +183,7 @@ bool PGN_READER::read_move(unsigned n) {
   }
 
   // 7. Play the two texts; a result token in place of a move ends the move text cleanly.
-  for (const std::string* text : {&white, &black}) {
+  for (const TOKEN* text : {&white, &black}) {
     const int r = apply_move_text(*text);
     if (r == 0) return true;
     if (r < 0) return false;
@@ -197,9 +210,7 @@ bool PGN_READER::read_one_game() {
   }
   if (!tags) return false;
 
-  std::string rest;
-  const bool ok = m_board.read_fen(START_FEN, rest);
-  ZK_ASSERT(ok);
+  m_board = m_start;
   m_moves.clear();
 
   const bool moves = read_move_text() || !m_moves.empty();

@@ -32,6 +32,7 @@
 #include <istream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/board.h"
@@ -93,17 +94,30 @@ class PGN_READER {
   }
   // Reads a run of decimal digits; the value saturates instead of overflowing.
   unsigned long long read_digits();
+  // A token as read: its length and its first KEPT bytes. No move text, result or tag name the
+  // reader looks for is that long, so a longer token is only measured, never kept whole.
+  struct TOKEN {
+    static constexpr std::size_t KEPT = 16;
+    char m_text[KEPT];
+    std::size_t m_length = 0;
+
+    bool kept_whole() const { return m_length <= KEPT; }
+    // The kept bytes: the whole token when kept_whole().
+    std::string_view text() const { return std::string_view(m_text, kept_whole() ? m_length : KEPT); }
+  };
+
   // Applies one move text; 1 a move was played, 0 it was a result token, -1 it is unreadable.
-  int apply_move_text(const std::string& text);
+  int apply_move_text(const TOKEN& text);
   // White space, then the bytes up to the next white space (the text a stream's >> reads into a
-  // string); at most MAX_TEXT of them, a longer token sets m_overlong and stops there.
-  std::string read_token();
+  // string) into token; at most MAX_TEXT of them, a longer token sets m_overlong and stops there.
+  void read_token(TOKEN& token);
   // Records that a text passed MAX_TEXT; always false, for the caller to return.
   bool overlong();
 
   std::streambuf* m_buf;
   int m_held;        // a byte taken from m_buf and not yet consumed, or eof
   bool m_overlong;   // the current game held a text longer than MAX_TEXT
+  BOARD m_start;  // the standard start position, where every game is replayed from
   BOARD m_board;
   std::vector<MOVE> m_moves;
   int m_result = 0;

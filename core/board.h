@@ -21,6 +21,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "core/bb.h"
@@ -106,7 +107,10 @@ class BOARD {
   bool king_attacked() const;
 
   // --- standard algebraic notation (notation/san.cpp) ---
-  MOVE parse_SAN(const std::string& token) const;
+  MOVE parse_SAN(std::string_view token) const;
+  // The same, and the position after the move found, made but not yet mirrored, in after (left
+  // unspecified when no move is found): the legality test has already made it.
+  MOVE parse_SAN(std::string_view token, BOARD& after) const;
 
   // The packed word as one number (equality, tests).
   std::uint64_t packed_word() const {

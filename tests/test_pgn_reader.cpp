@@ -109,6 +109,13 @@ TEST(PgnReader, ReadsTheCommonExportFormAndStopsAtAnythingElse) {
       {"result * after Black's move", std::string(TAGS_1_0) + "1. e4 e5 *\n" + next, {{"e2e4 e7e5", 1}, next_game}, 0},
       {"a game without Result tag has result 0, not the previous one",
        std::string(TAGS_1_0) + "1. e4 e5 1-0\n\n[Event \"e\"]\n\n1. d4 d5 *\n", {{"e2e4 e7e5", 1}, {"d2d4 d7d5", 0}}, 0},
+      {"only a tag named exactly Result sets the result",
+       "[Resultx \"1-0\"]\n1. e4 *\n[ResultResultResultResult \"0-1\"]\n1. e4 *\n[Resul \"1-0\"]\n1. e4 *\n",
+       {{"e2e4", 0}, {"e2e4", 0}, {"e2e4", 0}}, 0},
+      {"a move with text appended is unreadable, however long",
+       std::string(TAGS_1_0) + "1. e4 e5 2. Nf3+x Nc6 1-0\n" + TAGS_1_0 + "1. e4 e5 2. Nf3+" + std::string(40, 'x') +
+           " Nc6 1-0\n" + next,
+       {{"e2e4 e7e5", 1}, {"e2e4 e7e5", 1}, next_game}, 0},
       {"other result values give 0", "[Result \"*\"]\n1. e4 *\n[Result \"1-0 \"]\n1. e4 *\n", {{"e2e4", 0}, {"e2e4", 0}},
        0},
       {"corrupted game skipped to the next tag",
@@ -156,7 +163,8 @@ TEST(PgnReader, OperationsConsumeExactlyTheirText) {
     const char* rest;
   };
   const OP_CASE cases[] = {
-      {" \t\r\n e4", 0, true, "e4"},
+      {" \t\r\n\v\f e4", 0, true, "e4"},
+      {"\xa0\x85\x1c e4", 0, true, "\xa0\x85\x1c e4"},  // no-break, next-line, separator bytes stay
       {" {c} e4", 1, true, " {c} e4"},  // no white space skipped first
       {"{a (b) c} e4", 1, true, " c} e4"},
       {"(a} b) e4", 1, true, " b) e4"},

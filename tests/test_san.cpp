@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,102 @@ TEST(San, OnlyLegalMovesMatch) {
   check_table({"4k3/4r3/8/b7/8/8/3NP3/4K3 w - -",
                {{"Nf3", ""}, {"Nb3", ""}, {"Nxf3", ""}, {"e4", "e2e4"}, {"e3", "e2e3"},
                 {"Kf2", "e1f2"}, {"Kd1", "e1d1"}}});
+}
+
+// Every spelling the accepted forms allow for a legal move (real ranks, as written for its colour),
+// each also with one '+' after it.
+std::vector<std::string> spellings(const BOARD& b, MOVE m) {
+  const std::string c = m.coordinate_notation(b.m_color == D);  // e.g. "e7e8q"
+  const std::string from_file(1, c[0]), from_rank(1, c[1]), to = c.substr(2, 2);
+  std::vector<std::string> out;
+  const PIECE p = b.get_piece(m.from());
+  if (p == P) {
+    const char* const suffixes[] = {"", "=Q", "=R", "=B", "=N"};
+    const std::string promo = suffixes[m.promotion()];
+    if (c[0] == c[2]) out.push_back(to + promo);
+    out.push_back(from_file + "x" + to + promo);
+  } else {
+    const std::string letter(1, "KQRBN"[p == K ? 0 : p == Q ? 1 : p == R ? 2 : p == B ? 3 : 4]);
+    for (const std::string& d : {std::string(), from_file, from_rank})
+      for (const char* x : {"", "x"})
+        for (const char* promo : {"", "=Q", "=N"}) out.push_back(letter + d + x + to + promo);
+    if (p == K && c.substr(0, 4) == (b.m_color == D ? "e8g8" : "e1g1"))
+      for (const char* castle : {"O-O", "o-o", "0-0"}) out.push_back(castle);
+    if (p == K && c.substr(0, 4) == (b.m_color == D ? "e8c8" : "e1c1"))
+      for (const char* castle : {"O-O-O", "o-o-o", "0-0-0"}) out.push_back(castle);
+  }
+  const std::size_t n = out.size();
+  for (std::size_t i = 0; i < n; ++i) out.push_back(out[i] + "+");
+  return out;
+}
+
+// On every position given and every position one move later: each spelling of each legal move,
+// and a sweep of tokens of every form onto every square, name exactly the first legal move (in
+// generation order) that has the token among its spellings, and nothing when none has. Covers pins
+// (two knights onto one square, the first pinned), en passant exposing the king along the rank,
+// castling, promotions with and without capture, and several queens. The position handed back is
+// the legal list's position after that move.
+TEST(San, EveryTokenNamesTheFirstLegalMoveSpelledThatWay) {
+  const char* const roots[] = {
+      START_FEN,
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -",
+      "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ -",
+      "4k3/4r3/8/8/8/5N2/4N3/4K3 w - -",
+      "8/8/8/KPp4r/8/8/8/4k3 w - c6",
+      "1n1qk3/PP6/8/8/8/8/8/Q2QK2Q w - -",
+  };
+  std::vector<std::string> tokens;
+  for (const char* letter : {"K", "Q", "R", "B", "N"})
+    for (const std::string d : {"", "a", "c", "e", "h", "1", "2", "4", "7", "8"})
+      for (const char* x : {"", "x"})
+        for (char f = 'a'; f <= 'h'; ++f)
+          for (char r = '1'; r <= '8'; ++r) tokens.push_back(letter + d + x + f + r);
+  for (char g = 'a'; g <= 'h'; ++g)
+    for (char f = 'a'; f <= 'h'; ++f)
+      for (char r = '1'; r <= '8'; ++r)
+        for (const char* promo : {"", "=Q", "=N"}) {
+          if (f == g) tokens.push_back(std::string(1, f) + r + promo);
+          tokens.push_back(std::string(1, g) + "x" + f + r + promo);
+        }
+  for (const char* castle : {"O-O", "O-O-O", "0-0", "o-o-o"}) tokens.push_back(castle);
+
+  std::vector<BOARD> boards;
+  for (const char* fen : roots) {
+    BOARD b;
+    std::string rest;
+    ASSERT_TRUE(b.read_fen(fen, rest) && b.is_valid()) << fen;
+    boards.push_back(b);
+    const MOVE_MAKER children(b);
+    for (unsigned i = 0; i < children.m_count; ++i) boards.push_back(children.board(i));
+  }
+  for (const BOARD& b : boards) {
+    const MOVE_MAKER legal(b);
+    std::map<std::string, MOVE> first;  // token -> first legal move spelled that way
+    for (unsigned i = 0; i < legal.m_count; ++i)
+      for (const std::string& t : spellings(b, legal.move(i))) first.emplace(t, legal.move(i));
+    auto check = [&](const std::string& t) {
+      const auto it = first.find(t);
+      const MOVE expected = it == first.end() ? MOVE() : it->second;
+      BOARD after;
+      const MOVE got = b.parse_SAN(t, after);
+      ASSERT_EQ(got.m_word, expected.m_word) << b.fen() << "  token " << t << "  got "
+                                             << got.coordinate_notation(b.m_color == D);
+      if (got.empty()) return;
+      after.reflect_in_place();
+      ASSERT_TRUE(after == legal.board(legal.index_of(got))) << b.fen() << "  token " << t;
+      ASSERT_EQ(b.parse_SAN(t).m_word, got.m_word) << b.fen() << "  token " << t;
+    };
+    for (const auto& entry : first) {
+      check(entry.first);
+      if (HasFatalFailure()) return;
+    }
+    for (const std::string& t : tokens) {
+      check(t);
+      if (HasFatalFailure()) return;
+    }
+  }
 }
 
 TEST(San, ArbitraryShortTokensNeverTripAnything) {
