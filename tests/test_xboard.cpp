@@ -625,6 +625,19 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The first engine move of a depth-20 search from the start position, made after a line sent at
+// `sent` cut it short: a legal move, in a time that only allows for a loaded machine, and the
+// search far from its cap.
+void expect_cut_short_first_move(XBOARD& xb, std::chrono::steady_clock::time_point sent) {
+  const std::vector<std::string> replies = replies_through_move(xb, 20000);
+  ASSERT_FALSE(replies.empty());
+  EXPECT_LT(seconds_since(sent), 10.0);
+  BOARD board = start_board();
+  expect_engine_move(board, replies.back());
+  xb.expect_silent({});
+  EXPECT_LT(deepest_iteration(xb.log()), 20);
+}
+
 TEST(Xboard, PostShowsEachIterationBeforeTheMoveAndNopostEndsIt) {
   XBOARD xb;
   BOARD board = start_board();
@@ -654,18 +667,12 @@ TEST(Xboard, MoveNowResultAndQuitAreHeardWhileTheEngineThinks) {
   // Depth 20 from the start position takes far longer than any bound below.
   {
     XBOARD xb("20");
-    BOARD board = start_board();
     ASSERT_TRUE(xb.engine.send_all({"new", "post", "go"}));
     std::string first;
     ASSERT_TRUE(xb.engine.read_line(first));  // the search is under way
     const auto sent = std::chrono::steady_clock::now();
     ASSERT_TRUE(xb.engine.send("?"));
-    const std::vector<std::string> replies = replies_through_move(xb, 20000);
-    ASSERT_FALSE(replies.empty());
-    EXPECT_LT(seconds_since(sent), 10.0);
-    expect_engine_move(board, replies.back());
-    xb.expect_silent({});
-    EXPECT_LT(deepest_iteration(xb.log()), 20);
+    expect_cut_short_first_move(xb, sent);
   }
   {
     // result: the engine stops without a move and stays in force mode.
@@ -686,28 +693,18 @@ TEST(Xboard, MoveNowResultAndQuitAreHeardWhileTheEngineThinks) {
 
 TEST(Xboard, TheClockBoundsTheSearchAndAGenerousOneChangesNoMove) {
   {
-    // Two seconds for the game: the first move takes a small share of them, far from depth 20.
-    // (The wall-clock bounds here only allow for a loaded machine.)
+    // Two seconds for the game: the first move takes a small share of them.
     XBOARD xb("20");
-    BOARD board = start_board();
     const auto sent = std::chrono::steady_clock::now();
     ASSERT_TRUE(xb.engine.send_all({"new", "level 0 0:02 0", "time 200", "otim 200", "go"}));
-    const std::vector<std::string> replies = replies_through_move(xb, 20000);
-    ASSERT_FALSE(replies.empty());
-    EXPECT_LT(seconds_since(sent), 10.0);
-    expect_engine_move(board, replies.back());
-    xb.expect_silent({});
-    EXPECT_LT(deepest_iteration(xb.log()), 20);
+    expect_cut_short_first_move(xb, sent);
   }
   {
     // st: at most a second a move.
     XBOARD xb("20");
     const auto sent = std::chrono::steady_clock::now();
     ASSERT_TRUE(xb.engine.send_all({"new", "st 1", "go"}));
-    ASSERT_FALSE(replies_through_move(xb, 20000).empty());
-    EXPECT_LT(seconds_since(sent), 10.0);
-    xb.expect_silent({});
-    EXPECT_LT(deepest_iteration(xb.log()), 20);
+    expect_cut_short_first_move(xb, sent);
   }
   {
     // sd lowers the depth cap until the next "new".
