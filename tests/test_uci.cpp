@@ -153,6 +153,8 @@ TEST(Uci, HandshakeAndFirstLineHandOver) {
     ASSERT_TRUE(xboard.send_all({first, "protover 2"}));
     std::string reply;
     ASSERT_TRUE(xboard.read_line(reply));
+    EXPECT_EQ(reply, "feature done=0 myname=\"Zelkora\" ping=1 setboard=1 analyze=1") << first;
+    ASSERT_TRUE(xboard.read_line(reply));
     EXPECT_EQ(reply, "feature playother=1 colors=0 done=1 sigint=0 sigterm=0") << first;
   }
 }
