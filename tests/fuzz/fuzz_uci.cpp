@@ -57,13 +57,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text = fuzz::as_string(data, size);
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start <= text.size() && lines.size() < MAX_LINES) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
+  for (const std::string& line : fuzz::split_lines(text)) {
+    if (lines.size() == MAX_LINES) break;
     if (!names_book_file(line)) lines.push_back(line);
-    start = end + 1;
   }
 
   std::ostringstream output;

@@ -13,6 +13,7 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "core/board.h"
 
@@ -38,6 +39,10 @@ void silence_standard_streams();
 inline std::string as_string(const std::uint8_t* data, std::size_t size) {
   return std::string(reinterpret_cast<const char*>(data), size);
 }
+
+// The input cut at each '\n' (the line end itself dropped); a text that ends in '\n' gives an
+// empty last line, as a line reader would see end of input there.
+std::vector<std::string> split_lines(const std::string& text);
 
 // Reads `fen` into `board`, which must succeed and pass is_valid (harness positions are fixed).
 BOARD fixed_position(const char* fen);

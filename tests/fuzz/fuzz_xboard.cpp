@@ -54,13 +54,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text = fuzz::as_string(data, size);
   std::string script;
-  std::size_t lines = 0, start = 0;
+  std::size_t lines = 0;
   bool seen_new = false, analysing = false;
-  while (start <= text.size() && lines < MAX_LINES) {
-    std::size_t end = text.find('\n', start);
-    const bool last = end == std::string::npos;
-    if (last) end = text.size();
-    const std::string line = text.substr(start, end - start);
+  for (const std::string& line : fuzz::split_lines(text)) {
+    if (lines == MAX_LINES) break;
     const std::string word = command_word(line);
     const bool leaves_analysis = word == "exit" && analysing;
     if (word == "new") seen_new = true;
@@ -68,11 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (word == "exit" || word == "go" || word == "playother" || word == "result") analysing = false;
     if (leaves_analysis || (word != "exit" && word != "q" && word != "quit")) {
       script += line;
-      if (!last) script += '\n';
+      script += '\n';
       ++lines;
     }
-    if (last) break;
-    start = end + 1;
   }
 
   std::istringstream input(script);
