@@ -95,9 +95,9 @@ if want search; then
 fi
 
 if want perft; then
-  for spec in "start position|startpos|6|119060324" \
+  for row in "start position|startpos|6|119060324" \
     "kiwipete|r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -|5|193690690"; do
-    IFS='|' read -r name fen depth leaves <<<"$spec"
+    IFS='|' read -r name fen depth leaves <<<"$row"
     args=(perft "$depth")
     [[ $fen == startpos ]] || args+=("$fen")
     ours="" theirs=""
