@@ -167,8 +167,11 @@ TEST(SearchLimits, MateInTwoIsReportedWithItsLineAndDistance) {
   EXPECT_EQ(last.pv_text(), "d5f6 g7f6 c4f7");
   EXPECT_EQ(t.d.m_best_move, move_of("d5f6"));
   // No report of an earlier iteration, before the mate was seen, claims one.
-  for (const SEARCH_REPORT& r : reports)
-    if (r.m_depth < last.m_depth) EXPECT_EQ(r.m_mate, 0) << r.m_depth;
+  for (const SEARCH_REPORT& r : reports) {
+    if (r.m_depth < last.m_depth) {
+      EXPECT_EQ(r.m_mate, 0) << r.m_depth;
+    }
+  }
 }
 
 TEST(SearchLimits, MatedSideReportsANegativeDistance) {

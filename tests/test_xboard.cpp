@@ -729,7 +729,9 @@ TEST(Xboard, TheClockBoundsTheSearchAndAGenerousOneChangesNoMove) {
       games[clock].push_back(reply);
       expect_engine_move(board, reply);
       const std::string answer = pick_and_play(board);
-      if (clock == 1) ASSERT_TRUE(xb.engine.send_all({"time 350000", "otim 350000"}));
+      if (clock == 1) {
+        ASSERT_TRUE(xb.engine.send_all({"time 350000", "otim 350000"}));
+      }
       reply = xb.reply_to({answer});
     }
   }
