@@ -54,6 +54,20 @@ std::string join(const std::vector<std::string>& words, std::size_t first, std::
   return text;
 }
 
+// The text of line from its word number index (counted as split_words counts them) to its end, the
+// blanks inside kept and the trailing ones dropped.
+std::string text_from_word(const std::string& line, std::size_t index) {
+  std::size_t i = 0;
+  for (std::size_t w = 0;; ++w) {
+    while (i < line.size() && is_blank(line[i])) ++i;
+    if (w == index || i == line.size()) break;
+    while (i < line.size() && !is_blank(line[i])) ++i;
+  }
+  std::size_t end = line.size();
+  while (end > i && is_blank(line[end - 1])) --end;
+  return line.substr(i, end - i);
+}
+
 bool is_command(const std::string& word) {
   static const char* const COMMANDS[] = {"uci",  "debug", "isready", "setoption", "register", "ucinewgame",
                                          "position", "go", "stop", "ponderhit", "quit", "legalmoves"};
@@ -145,9 +159,12 @@ UCI::UCI(const PARAM& param, std::istream& input, std::ostream& output, std::ost
       m_driver_out(nullptr),
       // Trace lines go to standard output, the protocol's channel: the UCI front end runs without.
       m_session(m_driver_out, -1),
-      m_min_depth(clamp_depth(param.m_min_depth)),
-      m_max_depth(clamp_depth(param.m_max_depth)),
-      m_max_depth_set(param.m_max_depth_given),
+      m_default_min_depth(clamp_depth(param.m_min_depth)),
+      m_default_max_depth(clamp_depth(param.m_max_depth)),
+      m_max_depth_given(param.m_max_depth_given),
+      m_min_depth(m_default_min_depth),
+      m_max_depth(m_default_max_depth),
+      m_max_depth_set(m_max_depth_given),
       m_own_book(!param.m_ogdb_file.empty()),
       m_book_file(param.m_ogdb_file),
       m_pondering(false),
@@ -198,7 +215,7 @@ bool UCI::handle(const std::string& line) {
     no_arguments();
     say("readyok");
   } else if (command == "setoption") {
-    cmd_setoption(words, first);
+    cmd_setoption(line, words, first);
   } else if (command == "ucinewgame") {
     no_arguments();
     m_session.set_start();
@@ -227,15 +244,16 @@ void UCI::cmd_uci() {
   say("id name Zelkora");
   say("id author the Zelkora developers");
   const std::string depths = " min " + std::to_string(LEAST_DEPTH) + " max " + std::to_string(DEEPEST_DEPTH);
-  say("option name MinDepth type spin default " + std::to_string(m_min_depth) + depths);
-  say("option name MaxDepth type spin default " + std::to_string(m_max_depth) + depths);
+  say("option name MinDepth type spin default " + std::to_string(m_default_min_depth) + depths);
+  say("option name MaxDepth type spin default " + std::to_string(m_default_max_depth) + depths);
   say(std::string("option name OwnBook type check default ") + (m_own_book ? "true" : "false"));
   say("option name BookFile type string default " + (m_book_file.empty() ? EMPTY_STRING_OPTION : m_book_file));
   say("uciok");
 }
 
-void UCI::cmd_setoption(const std::vector<std::string>& words, std::size_t first) {
-  // setoption name <words> [value <words>]: both may hold blanks.
+void UCI::cmd_setoption(const std::string& line, const std::vector<std::string>& words, std::size_t first) {
+  // setoption name <words> [value <text>]: both may hold blanks; the value's are kept as they stand
+  // (a file name may hold a run of them).
   std::size_t name_at = first;
   if (name_at < words.size() && words[name_at] == "name") ++name_at;
   else {
@@ -246,7 +264,7 @@ void UCI::cmd_setoption(const std::vector<std::string>& words, std::size_t first
   while (value_at < words.size() && words[value_at] != "value") ++value_at;
   const std::string name = join(words, name_at, value_at);
   const bool has_value = value_at < words.size();
-  const std::string value = has_value ? join(words, value_at + 1, words.size()) : std::string();
+  const std::string value = has_value ? text_from_word(line, value_at + 1) : std::string();
   const std::string key = lower(name);
 
   if (key == "mindepth" || key == "maxdepth") {
@@ -280,7 +298,7 @@ void UCI::set_min_depth(int depth) {
 
 void UCI::set_max_depth(int depth) {
   m_max_depth = depth;
-  m_max_depth_set = true;
+  m_max_depth_set = m_max_depth_given || depth != m_default_max_depth;
   if (m_min_depth > depth) m_min_depth = depth;
 }
 

@@ -17,8 +17,9 @@
 //
 // Options (names case-insensitive):
 // - MinDepth, MaxDepth (spin): the first and the last iteration. Defaults from the command line.
-//   MaxDepth bounds every search once it is set, by "--max_depth" or by setoption; until then a
-//   search with a clock or a node budget goes as deep as that budget allows. A setting that passes
+//   MaxDepth bounds every search once it is set, by "--max_depth" or by setoption to a value other
+//   than its default (a client may send every option at its default); until then a search with a
+//   clock or a node budget goes as deep as that budget allows. A setting that passes
 //   the other depth moves the other one with it, so that MinDepth <= MaxDepth always holds.
 // - OwnBook (check), BookFile (string): the opening database, probed before a search starts (not
 //   for go infinite, go ponder or go searchmoves); a book move is answered at once and announced
@@ -107,7 +108,7 @@ class UCI {
 
  private:
   void cmd_uci();
-  void cmd_setoption(const std::vector<std::string>& words, std::size_t first);
+  void cmd_setoption(const std::string& line, const std::vector<std::string>& words, std::size_t first);
   void cmd_position(const std::vector<std::string>& words, std::size_t first);
   void cmd_go(const std::vector<std::string>& words, std::size_t first);
   void cmd_stop();
@@ -137,9 +138,14 @@ class UCI {
   std::ostream m_driver_out;  // discards the driver's own lines: the info lines carry the same
   GAME_SESSION m_session;
 
+  // The depths of the command line are the options' defaults; MaxDepth set to its default is
+  // MaxDepth not set, as a client that sends every option at its default expects.
+  const int m_default_min_depth;
+  const int m_default_max_depth;
+  const bool m_max_depth_given;  // "--max_depth" was on the command line
   int m_min_depth;
   int m_max_depth;
-  bool m_max_depth_set;  // by "--max_depth" or setoption
+  bool m_max_depth_set;  // by "--max_depth", or by setoption to another value than the default
   bool m_own_book;
   std::string m_book_file;
   OGDB m_book;

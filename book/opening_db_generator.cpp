@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <new>
 #include <set>
 #include <unordered_map>
 
@@ -214,7 +215,17 @@ int generate_opening_db(const std::string& pgn_file, const std::string& out_file
     std::cerr << "cannot create database file " << out_file << ": " << out.error() << std::endl;
     return 1;
   }
-  if (generate_opening_db(in, out.stream(), std::cout, std::cerr, max_plies) == 0) {
+  std::uint64_t games = 0;
+  try {
+    games = generate_opening_db(in, out.stream(), std::cout, std::cerr, max_plies);
+  } catch (const std::bad_alloc&) {
+    // The counting tables outgrew the memory the process may have; the replacement is dropped.
+    std::cout.flush();
+    std::cerr << "out of memory counting the positions of " << pgn_file << "; the database " << out_file
+              << " is not written" << std::endl;
+    return 1;
+  }
+  if (games == 0) {
     std::cerr << "no game could be read from " << pgn_file << "; the database " << out_file
               << " is not written" << std::endl;
     return 1;

@@ -22,10 +22,11 @@
 // Reads pgn_file (a plain file, a pipe, a FIFO or /dev/stdin alike) and writes the database to
 // out_file, the decision log to standard output. Returns the exit status: 0 after a normal run, even
 // one that selects no position (the database is then empty); 1, with a message on standard error,
-// when a file cannot be opened, when not one game could be read from the input, or when the
-// database or the log cannot be written. The database goes to a temporary file beside out_file that
-// replaces it only after a normal run, so a failed or interrupted run leaves an existing out_file
-// as it was.
+// when a file cannot be opened, when not one game could be read from the input, when the counting
+// runs out of memory, or when the database or the log cannot be written. The database goes to a
+// temporary file beside out_file that replaces it only after a normal run, so a failed or
+// interrupted run leaves an existing out_file as it was (a FIFO or a device as out_file is written
+// directly).
 int generate_opening_db(const std::string& pgn_file, const std::string& out_file,
                         unsigned max_plies);
 

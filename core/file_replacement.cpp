@@ -19,8 +19,11 @@ namespace {
 char pending_path[4096];
 volatile std::sig_atomic_t pending = 0;
 
-constexpr std::size_t N_SIGNALS = 4;
-const int CLEANED_SIGNALS[N_SIGNALS] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// The signals whose default action ends the process and that a run may meet: the terminal's and
+// kill's, a reader gone, the shell's file-size and processor-time limits, and an abort (a failed
+// assertion, an exception nobody catches).
+constexpr std::size_t N_SIGNALS = 8;
+const int CLEANED_SIGNALS[N_SIGNALS] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXFSZ, SIGXCPU, SIGABRT};
 struct sigaction previous_actions[N_SIGNALS];
 
 // Removes the file, puts the signal's previous action back and raises the signal again: it is
@@ -62,17 +65,48 @@ void restore_signals() {
 
 std::string describe(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
+// The name a chain of symbolic links ending nowhere leads to: the file that writing through the
+// first link would create.
+std::string end_of_dangling_links(const std::string& name) {
+  std::filesystem::path path(name);
+  std::error_code error;
+  for (int hop = 0; hop < 40 && std::filesystem::is_symlink(path, error); ++hop) {
+    const std::filesystem::path next = std::filesystem::read_symlink(path, error);
+    if (error) break;
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return path.string();
+}
+
 }  // namespace
 
 FILE_REPLACEMENT::FILE_REPLACEMENT(const std::string& target) : m_target(target) {
   ZK_ASSERT(!pending);
-  std::error_code error;
-  if (std::filesystem::is_symlink(m_target, error)) {
-    const std::filesystem::path resolved = std::filesystem::canonical(m_target, error);
+  struct stat info;
+  if (stat(target.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) {
+      m_error = "it is a directory";
+      return;
+    }
+    if (!S_ISREG(info.st_mode)) {
+      // A FIFO, a terminal or another device holds no file to keep, and replacing it by a file
+      // would break it: it is written directly.
+      m_stream.open(target, std::ios::binary);
+      if (m_stream.is_open()) {
+        m_direct = true;
+      } else {
+        m_error = describe("cannot open it");
+      }
+      return;
+    }
+    // The file the name leads to, through every symbolic link (those of /dev/stdout included).
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(target, error);
     if (!error) m_target = resolved.string();
-  }
-  if (std::filesystem::is_directory(m_target, error)) {
-    m_error = "it is a directory";
+  } else if (errno == ENOENT) {
+    m_target = end_of_dangling_links(target);
+  } else {
+    m_error = describe("cannot reach it");
     return;
   }
   m_temp = m_target + ".tmp-XXXXXX";
@@ -96,21 +130,8 @@ FILE_REPLACEMENT::FILE_REPLACEMENT(const std::string& target) : m_target(target)
     return;
   }
   m_temp = pending_path;
-
-  struct stat old;
-  mode_t mode;
-  if (stat(m_target.c_str(), &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (fchmod(m_fd, mode) != 0) {
-    m_error = describe("cannot set the permissions");
-    discard();
-    return;
-  }
+  // Opened while it has mkstemp's owner-only mode; the target's mode comes at commit, so that a
+  // read-only target is replaced by a read-only file too.
   m_stream.open(m_temp, std::ios::binary | std::ios::trunc);
   if (!m_stream.is_open()) {
     m_error = describe("cannot open the temporary file");
@@ -122,6 +143,8 @@ FILE_REPLACEMENT::~FILE_REPLACEMENT() {
   if (m_fd >= 0) discard();
 }
 
+bool FILE_REPLACEMENT::is_open() const { return m_fd >= 0 || m_direct; }
+
 void FILE_REPLACEMENT::discard() {
   if (m_stream.is_open()) m_stream.close();
   unlink(m_temp.c_str());
@@ -132,10 +155,29 @@ void FILE_REPLACEMENT::discard() {
 }
 
 bool FILE_REPLACEMENT::commit() {
-  ZK_ASSERT(m_fd >= 0);
+  ZK_ASSERT(is_open());
   m_stream.close();
+  if (m_direct) {
+    m_direct = false;
+    if (m_stream.fail()) m_error = "cannot write it";
+    return !m_stream.fail();
+  }
   if (m_stream.fail()) {
     m_error = "cannot write the temporary file";
+    discard();
+    return false;
+  }
+  struct stat old;
+  mode_t mode;
+  if (stat(m_target.c_str(), &old) == 0) {
+    mode = old.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (fchmod(m_fd, mode) != 0) {
+    m_error = describe("cannot set the permissions");
     discard();
     return false;
   }

@@ -40,6 +40,13 @@ std::string read_all(std::FILE* file) {
     const rlimit limit{options.address_space_limit, options.address_space_limit};
     setrlimit(RLIMIT_AS, &limit);
   }
+  if (options.file_size_limit != 0) {
+    const rlimit limit{options.file_size_limit, options.file_size_limit};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  // A child ended by a signal that dumps core leaves no core file in the test's folder.
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
   execve(ZELKORA_BINARY, argv, envp);
   _exit(127);
 }

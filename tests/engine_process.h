@@ -20,6 +20,7 @@ struct ENGINE_RUN_OPTIONS {
   bool input_through_pipe = false;             // input comes through a pipe (no seeking), not a file
   std::string work_dir;                        // empty: the test's own
   unsigned long long address_space_limit = 0;  // bytes; 0: no limit
+  unsigned long long file_size_limit = 0;      // bytes a file may grow to; 0: no limit
   std::vector<std::string> environment;        // "NAME=value" entries added to the test's own
   unsigned timeout_seconds = 120;
   std::string output_file;                     // not empty: standard output goes there, uncaptured

@@ -417,7 +417,7 @@ TEST(OpeningDb, PipesAndFifosGiveTheDatabaseAFileGives) {
 // beside it. With SIGPIPE ignored, the failed log write is an error of its own: status 1.
 TEST(OpeningDb, AnInterruptedRunLeavesTheOldDatabase) {
   const std::string pgn = slurp(std::string(ZELKORA_TEST_DATA_DIR) + "/pgn/world_matches.pgn");
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT}) {
     SCRATCH_DIR dir;
     const std::string fifo = dir.path() + "/games.fifo", db = dir.path() + "/book.ogdb";
     write_file(db, "old contents");
@@ -458,6 +458,43 @@ TEST(OpeningDb, AnInterruptedRunLeavesTheOldDatabase) {
     EXPECT_EQ(slurp(db), "old contents") << sigpipe_ignored;
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"book.ogdb"})) << sigpipe_ignored;
   }
+  // The shell's file-size limit, met by the database itself (the log goes to /dev/null).
+  SCRATCH_DIR dir;
+  const std::string db = dir.path() + "/book.ogdb";
+  write_file(db, "old contents");
+  ENGINE_RUN_OPTIONS options;
+  options.output_file = "/dev/null";
+  options.file_size_limit = 1024;
+  const ENGINE_RUN r = run_engine({"--max_depth", "40", "gen_ogdb", std::string(ZELKORA_TEST_DATA_DIR) + "/pgn/twic0920.pgn", db}, options);
+  EXPECT_EQ(r.signal, SIGXFSZ) << r.status;
+  EXPECT_EQ(slurp(db), "old contents");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"book.ogdb"}));
+}
+
+// Counting tables that outgrow the memory the process may have end the run with a message and
+// status 1; the old database stays and no temporary file is left. (The address sanitizer's
+// allocator reports an exhausted memory as its own error, so it only runs without it.)
+TEST(OpeningDb, RunningOutOfMemoryLeavesTheOldDatabase) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "needs an allocator that reports exhaustion with bad_alloc";
+#endif
+  SCRATCH_DIR dir;
+  const std::string pgn = dir.path() + "/all.pgn", db = dir.path() + "/book.ogdb";
+  std::string all;
+  for (const char* name : {"twic0920.pgn", "Carlsen.pgn", "world_matches.pgn"})
+    all += slurp(std::string(ZELKORA_TEST_DATA_DIR) + "/pgn/" + name);
+  write_file(pgn, all);
+  write_file(db, "old contents");
+  ENGINE_RUN_OPTIONS options;
+  options.output_file = "/dev/null";
+  options.address_space_limit = 40ULL << 20;
+  const ENGINE_RUN r = run_engine({"--max_depth", "400", "gen_ogdb", pgn, db}, options);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("out of memory counting the positions of " + pgn + "; the database " + db + " is not written"),
+            std::string::npos) << r.err.substr(r.err.size() - std::min<std::size_t>(r.err.size(), 300));
+  EXPECT_EQ(slurp(db), "old contents");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"all.pgn", "book.ogdb"}));
 }
 
 // A tag value that never ends, under an address-space cap far below its size: the reader's memory
@@ -482,23 +519,68 @@ TEST(OpeningDb, AnEndlessTagValueIsSkippedInBoundedMemory) {
   EXPECT_EQ(slurp(db), "old contents");
 }
 
-// The new database takes the old one's place with its permission bits; a database reached through a
-// symbolic link replaces the file the link leads to, and the link stays.
+// The new database takes the old one's place with its permission bits, a read-only one included; a
+// database reached through a symbolic link replaces (or, when the link leads nowhere yet, creates)
+// the file the link leads to, and the link stays.
 TEST(OpeningDb, TheNewDatabaseKeepsTheOldOnesModeAndLink) {
+  namespace fs = std::filesystem;
+  struct CASE {
+    const char* what;
+    bool old_file;  // real.ogdb exists before the run
+    mode_t mode;    // its mode then, or the mode expected of a new file under umask 022
+  } cases[] = {
+      {"through a link", true, 0640},
+      {"read-only", true, 0444},
+      {"link to no file yet", false, 0644},
+  };
+  const mode_t umask_before = umask(022);
+  for (const CASE& c : cases) {
+    SCRATCH_DIR dir;
+    write_file(dir.path() + "/games.pgn", first_move_games({{"e4", 10, 0, 0}}));
+    const std::string real = dir.path() + "/real.ogdb", link = dir.path() + "/book.ogdb";
+    if (c.old_file) {
+      write_file(real, "old contents");
+      ASSERT_EQ(chmod(real.c_str(), c.mode), 0);
+    }
+    ASSERT_EQ(symlink("real.ogdb", link.c_str()), 0);
+    const GEN_RUN r = run_generator_files(dir.path() + "/games.pgn", link, 7);
+    EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+    EXPECT_EQ(records_of(r.db).size(), 1u) << c.what;
+    EXPECT_TRUE(fs::is_symlink(link)) << c.what;
+    EXPECT_EQ(slurp(real), r.db) << c.what;
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::mask, static_cast<fs::perms>(c.mode)) << c.what;
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"book.ogdb", "games.pgn", "real.ogdb"})) << c.what;
+  }
+  umask(umask_before);
+}
+
+// An output that is no regular file (a FIFO here; a device alike) is written as it is, not replaced
+// by a file.
+TEST(OpeningDb, AFifoOrDeviceAsTheDatabaseIsWrittenNotReplaced) {
   SCRATCH_DIR dir;
   write_file(dir.path() + "/games.pgn", first_move_games({{"e4", 10, 0, 0}}));
-  const std::string real = dir.path() + "/real.ogdb", link = dir.path() + "/book.ogdb";
-  write_file(real, "old contents");
-  ASSERT_EQ(chmod(real.c_str(), 0640), 0);
-  ASSERT_EQ(symlink("real.ogdb", link.c_str()), 0);
-  const GEN_RUN r = run_generator_files(dir.path() + "/games.pgn", link, 7);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(records_of(r.db).size(), 1u);
-  EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(slurp(real), r.db);
-  EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::mask,
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read);
-  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"book.ogdb", "games.pgn", "real.ogdb"}));
+  const GEN_RUN file = run_generator_files(dir.path() + "/games.pgn", dir.path() + "/book.ogdb", 7);
+  ASSERT_EQ(file.status, 0) << file.err;
+
+  // The test holds the FIFO open for reading and writing, so that the run's open does not wait for
+  // a reader and what it writes stays in the pipe (a few bytes) to be read afterwards.
+  const std::string fifo = dir.path() + "/book.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int status = generate_opening_db(dir.path() + "/games.pgn", fifo, 7);
+  testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  std::string from_fifo;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) from_fifo.append(buffer, static_cast<std::size_t>(n));
+  close(fd);
+  EXPECT_EQ(status, 0) << err;
+  EXPECT_EQ(from_fifo, file.db);
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"book.fifo", "book.ogdb", "games.pgn"}));
 }
 
 TEST(OpeningDb, UnopenableFilesStopTheRunWithoutTouchingTheDatabase) {

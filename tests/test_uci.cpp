@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -230,6 +231,9 @@ TEST(Uci, GoLimits) {
   // a rook ending a second reaches deeper even under the sanitizers.
   ASSERT_EQ(uci.exchange({"position fen 8/8/8/4k3/8/8/8/R3K3 w - - 0 1"}), std::vector<std::string>{});
   EXPECT_GT(last_info_depth(uci.search("go movetime 1000")), 7);
+  // Nor once MaxDepth is set to its default, as a client that sends every option at its default does.
+  ASSERT_EQ(uci.exchange({"setoption name MaxDepth value 7"}), std::vector<std::string>{});
+  EXPECT_GT(last_info_depth(uci.search("go movetime 1000")), 7);
 
   // go mate: a mate in two found and announced.
   const std::string mate_in_2 = "k7/8/2K5/8/8/8/8/7R w - - 0 1";
@@ -441,8 +445,12 @@ TEST(Uci, DepthAndBookOptions) {
   ASSERT_EQ(with_book.exchange({"setoption name OwnBook value false"}), std::vector<std::string>{});
   EXPECT_TRUE(starts_with(with_book.search("go depth 2")[0], "info depth 2 "));
 
-  // BookFile loads a book later; a missing file loads none.
-  ASSERT_EQ(uci.exchange({"setoption name BookFile value " + book, "setoption name OwnBook value true"}).size(), 1u);
+  // BookFile loads a book later, its name as it stands (a run of blanks in it too); a missing file
+  // loads none.
+  const std::string spaced = dir.path() + "/my  book.ogdb";
+  std::filesystem::copy_file(book, spaced);
+  ASSERT_EQ(uci.exchange({"setoption name BookFile value " + spaced + " ", "setoption name OwnBook value true"}),
+            std::vector<std::string>{"info string book " + spaced + ": 4 positions"});
   EXPECT_EQ(uci.search("go depth 5").back(), "bestmove e2e4");
   const std::vector<std::string> missing = uci.exchange({"setoption name BookFile value " + dir.path() + "/none.ogdb"});
   ASSERT_EQ(missing.size(), 1u);
