@@ -32,6 +32,13 @@ bool is_quiet(const std::string& cmd) {
 
 bool is_quit(const std::string& cmd) { return cmd == "q" || cmd == "quit"; }
 
+// Lines that change nothing a running search uses and get no reply (post and nopost take effect at
+// the next search): they are handled while the engine thinks, so that a "?", "result" or quit
+// after them still acts at once.
+bool is_beside_search(const std::string& cmd) {
+  return cmd == "post" || cmd == "nopost" || cmd == "." || is_quiet(cmd);
+}
+
 // The first word of text.
 std::string first_word(const std::string& text) {
   std::istringstream in(text);
@@ -154,7 +161,7 @@ void CLI::meet_search() {
     m_session.stop();  // the search thread makes the move
   } else if (m_cmd == "result") {
     end_search();
-  } else if (!is_quit(m_cmd) && m_cmd != "exit") {
+  } else if (!is_quit(m_cmd) && m_cmd != "exit" && !is_beside_search(m_cmd)) {
     m_session.wait();
   }
 }
@@ -219,6 +226,8 @@ void CLI::cmd_clock() {
   if (m_cmd == "level") {
     ok = xboard_time::read_level(m_arg, m_level);
     if (ok) {
+      // The last of "level" and "st" decides.
+      m_move_time_ms = 0;
       m_has_level = m_has_time = true;
       m_time_left_ms = m_level.m_base_ms;
     }

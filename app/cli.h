@@ -12,8 +12,10 @@
 // driver's iteration lines and the thinking lines, and finishes an engine move (the "move" reply,
 // the move played, its log lines). Each thread writes through its own pair of LINE_STREAMs, so
 // lines never mix. While the engine thinks on its own move, the loop reads on: "?" makes it move
-// at once, "result" and the quit commands make it stop without moving, and every other line waits
-// until the move is made, so it is handled exactly as when it arrives after the move. While
+// at once, "result" and the quit commands make it stop without moving, "post", "nopost" (for the
+// next search), "." and the commands accepted without a reply are handled beside the search, and
+// every other line waits until the move is made, so it is handled exactly as when it arrives after
+// the move. While
 // analysing, a line that changes the position or leaves the analysis stops it first, the
 // analysis restarts on the new position, and every other line ("." and "ping" too) is handled
 // beside it. Thinking lines come once per completed iteration: always in analysis, after "post"

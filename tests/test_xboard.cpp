@@ -671,14 +671,15 @@ TEST(Xboard, MoveNowResultAndQuitAreHeardWhileTheEngineThinks) {
     std::string first;
     ASSERT_TRUE(xb.engine.read_line(first));  // the search is under way
     const auto sent = std::chrono::steady_clock::now();
-    ASSERT_TRUE(xb.engine.send("?"));
+    // Lines that need no wait for the move do not keep "?" waiting either.
+    ASSERT_TRUE(xb.engine.send_all({"nopost", "easy", "?"}));
     expect_cut_short_first_move(xb, sent);
   }
   {
     // result: the engine stops without a move and stays in force mode.
     XBOARD xb("20");
     ASSERT_TRUE(xb.engine.send_all({"new", "go"}));
-    xb.expect_silent({"result 1/2-1/2 {Draw agreed}", "e2e4"});
+    xb.expect_silent({"post", "result 1/2-1/2 {Draw agreed}", "e2e4"});
     EXPECT_EQ(after_prefix(xb.log(), "My move: ").size(), 0u);
     EXPECT_EQ(after_prefix(xb.log(), "opponent move made: "), std::vector<std::string>{"e2e4"});
   }
@@ -693,10 +694,11 @@ TEST(Xboard, MoveNowResultAndQuitAreHeardWhileTheEngineThinks) {
 
 TEST(Xboard, TheClockBoundsTheSearchAndAGenerousOneChangesNoMove) {
   {
-    // Two seconds for the game: the first move takes a small share of them.
+    // Two seconds for the game: the first move takes a small share of them (the level replaces the
+    // time per move of an earlier st).
     XBOARD xb("20");
     const auto sent = std::chrono::steady_clock::now();
-    ASSERT_TRUE(xb.engine.send_all({"new", "level 0 0:02 0", "time 200", "otim 200", "go"}));
+    ASSERT_TRUE(xb.engine.send_all({"new", "st 30", "level 0 0:02 0", "time 200", "otim 200", "go"}));
     expect_cut_short_first_move(xb, sent);
   }
   {
