@@ -15,10 +15,9 @@
 // at once, "result" and the quit commands make it stop without moving, "post", "nopost" (for the
 // next search), "." and the commands accepted without a reply are handled beside the search, and
 // every other line waits until the move is made, so it is handled exactly as when it arrives after
-// the move. While
-// analysing, a line that changes the position or leaves the analysis stops it first, the
-// analysis restarts on the new position, and every other line ("." and "ping" too) is handled
-// beside it. Thinking lines come once per completed iteration: always in analysis, after "post"
+// the move. While analysing, a line that changes the position or leaves the analysis stops it
+// first, the analysis restarts on the new position, and every other line ("." and "ping" too) is
+// handled beside it. Thinking lines come once per completed iteration: always in analysis, after "post"
 // for the engine's own moves.
 //
 // Invariants:

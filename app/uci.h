@@ -19,8 +19,8 @@
 // - MinDepth, MaxDepth (spin): the first and the last iteration. Defaults from the command line.
 //   MaxDepth bounds every search once it is set, by "--max_depth" or by setoption to a value other
 //   than its default (a client may send every option at its default); until then a search with a
-//   clock or a node budget goes as deep as that budget allows. A setting that passes
-//   the other depth moves the other one with it, so that MinDepth <= MaxDepth always holds.
+//   clock or a node budget goes as deep as that budget allows. A setting that passes the other
+//   depth moves the other one with it, so that MinDepth <= MaxDepth always holds.
 // - OwnBook (check), BookFile (string): the opening database, probed before a search starts (not
 //   for go infinite, go ponder or go searchmoves); a book move is answered at once and announced
 //   with "info string book move". BookFile loads a file as "--ogdb" does ("<empty>" or no value
