@@ -40,7 +40,7 @@ constexpr int ONE_PLY = 100;
 constexpr unsigned CUT_HISTOGRAM_SIZE = 512;
 // Full-width nodes between two checks of a search's limits.
 constexpr std::uint32_t POLL_INTERVAL = 1024;
-static_assert(MAX_PV_LENGTH == MAX_PLY, "a principal variation has one move per ply");
+static_assert(MAX_PV_LENGTH >= MAX_PLY, "a report holds a principal variation of one move per ply");
 
 class DISPATCHER {
  public:

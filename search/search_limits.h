@@ -42,6 +42,11 @@ struct SEARCH_LIMITS {
   std::int64_t m_hard_ms = 0;     // hard time budget, milliseconds after m_start; 0: none
   std::uint64_t m_nodes = 0;      // node budget; 0: none
   std::atomic<bool>* m_stop = nullptr;  // set by another thread to stop; null: none
+  // Pondering: while *m_ponder is true the search runs as an infinite one (no time budget, no depth
+  // cap). When another thread clears it (ponderhit), the search goes on without restarting, now under
+  // its budgets and depth cap, the budgets counted from the moment it sees the flag cleared (it looks
+  // at least as often as at the stop flag). Null: not a ponder search.
+  std::atomic<bool>* m_ponder = nullptr;
   CLOCK::time_point m_start{};    // when the budgets start; the epoch value means "when solve starts"
   std::vector<MOVE> m_root_moves; // the root moves to search; empty: all
 

@@ -5,10 +5,9 @@
 // of the iteration so far). The sink runs on the thread that searches and must be quick; the report
 // is valid only during the call.
 //
-// Scores are the search's own units (a pawn is 128) from the side to move at the root. Mate scores
-// (SCORE::MAX, SCORE::MIN) carry no distance: when the principal variation ends in a checkmate,
-// m_mate holds the distance in moves, positive when the side to move mates, negative when it is
-// mated; otherwise m_mate is 0 and the score is the plain mate score.
+// Scores are the engine's own units (m_units_per_pawn) from the side to move at the root. A report
+// with m_mate other than 0 is a mate: m_mate moves to mate (+) or to be mated (-), and the front ends
+// show it as a mate whatever m_score holds; otherwise they show score_cp().
 // The principal variation is collected in the full-width nodes: it ends where they end (the capture
 // search is not part of it). Moves are in the side-relative frame of the side that plays them:
 // moves 0, 2, 4, ... are the root side's.
@@ -21,20 +20,34 @@
 #include "core/board.h"
 #include "core/move.h"
 
-// Plies a principal variation holds at most (the driver's per-ply arrays).
-constexpr int MAX_PV_LENGTH = 25;
+// Plies a principal variation holds at most (the full engine's ply limit; the classic driver's
+// per-ply arrays hold fewer).
+constexpr int MAX_PV_LENGTH = 128;
 
 struct SEARCH_REPORT {
+  // How the score relates to the true value: a search inside an aspiration window may report a
+  // bound (fail high: LOWER, fail low: UPPER).
+  enum BOUND { EXACT, LOWER, UPPER };
+
   int m_depth = 0;              // the iteration, plies
+  int m_seldepth = 0;           // the deepest ply reached; 0 when the engine does not count it
+  int m_multipv = 0;            // 1.. for the K-th best line of a MultiPV search; 0 for a single line
+  BOUND m_bound = EXACT;
+  int m_units_per_pawn = 128;   // the scale of m_score: 128 (classic), 100 (full: centipawns)
+  int m_hashfull = -1;          // permille of the table in use; -1 when not known
   bool m_complete = false;      // the iteration finished
   std::int32_t m_score = 0;     // search units, root side's view
-  int m_mate = 0;               // moves to mate (+) or to be mated (-); 0 when the PV shows no mate
+  int m_mate = 0;               // moves to mate (+) or to be mated (-); 0: no mate
   std::uint64_t m_nodes = 0;    // nodes counted since the search started
   std::int64_t m_elapsed_ms = 0;  // wall-clock milliseconds since the search started
   bool m_black_at_root = false; // black moves first in the PV (for real-rank move text)
   int m_pv_length = 0;
   MOVE m_pv[MAX_PV_LENGTH];
 
+  // The score in centipawns (pawn 100), rounded toward zero. Only meaningful when m_mate is 0.
+  int score_cp() const {
+    return static_cast<int>(static_cast<std::int64_t>(m_score) * 100 / m_units_per_pawn);
+  }
   // The principal variation in coordinate notation (e2e4 e7e5 g1f3), one space between moves.
   std::string pv_text() const;
 };
