@@ -1,18 +1,23 @@
 #include "session/game_session.h"
 
+#include <cstdlib>
 #include <utility>
 
 #include "core/constant_table.h"
 #include "core/zk_assert.h"
+#include "full/full_engine.h"
+#include "search/engine_options.h"
 #include "movegen/move_maker.h"
 #include "notation/coordinate.h"
 
 GAME_SESSION::GAME_SESSION(std::ostream& driver_out, int trace)
     : m_board(),
+      m_halfmove_clock(0),
       m_engine_side(ENGINE_NONE),
       m_searching(false),
       m_stop(false),
-      m_driver(new DISPATCHER(0, driver_out, trace)) {
+      m_classic(new CLASSIC_ENGINE(driver_out, trace)),
+      m_kind(CLASSIC) {
   set_start();
 }
 
@@ -45,6 +50,11 @@ bool GAME_SESSION::set_fen(const std::string& fen, std::string* rest) {
   m_board = board;
   m_history.clear();
   m_moves.clear();
+  m_halfmove_clocks.clear();
+  // The half-move counter may follow the four fields; anything else reads as 0.
+  std::size_t i = tail.find_first_not_of(" \t");
+  const long clock = i == std::string::npos ? 0 : std::strtol(tail.c_str() + i, nullptr, 10);
+  m_halfmove_clock = clock < 0 ? 0 : clock > 100000 ? 100000 : static_cast<int>(clock);
   m_repetitions.clear();
   record(m_board);
   if (rest != nullptr) *rest = tail;
@@ -67,8 +77,12 @@ bool GAME_SESSION::play_locked(MOVE move) {
   const MOVE_MAKER legal(m_board);
   const unsigned i = legal.index_of(move);
   if (i == legal.m_count) return false;
+  // A pawn move or a capture starts the fifty-move count again.
+  const bool irreversible = m_board.ally_piece_bb(P)[move.from()] || m_board.enemy_bb()[move.to()];
   m_history.push_back(m_board);
   m_moves.push_back(move);
+  m_halfmove_clocks.push_back(m_halfmove_clock);
+  m_halfmove_clock = irreversible ? 0 : m_halfmove_clock + 1;
   m_board = legal.board(i);
   record(m_board);
   return true;
@@ -81,6 +95,8 @@ bool GAME_SESSION::undo() {
   m_board = m_history.back();
   m_history.pop_back();
   m_moves.pop_back();
+  m_halfmove_clock = m_halfmove_clocks.back();
+  m_halfmove_clocks.pop_back();
   return true;
 }
 
@@ -136,32 +152,100 @@ void GAME_SESSION::set_engine_side(ENGINE_SIDE side) {
   m_engine_side = side;
 }
 
+int GAME_SESSION::halfmove_clock() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_halfmove_clock;
+}
+
 std::string GAME_SESSION::move_text(const BOARD& root, MOVE move) {
   return move.empty() ? std::string() : move.coordinate_notation(root.m_color == D);
+}
+
+// --- engines ---
+
+bool GAME_SESSION::set_engine(ENGINE_KIND kind) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_searching) return false;
+  m_kind = kind;
+  return true;
+}
+
+GAME_SESSION::ENGINE_KIND GAME_SESSION::engine_kind() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_kind;
+}
+
+std::string GAME_SESSION::set_engine_option(const std::string& name, const std::string& value) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ZK_ASSERT(!m_searching);
+  }
+  // A button acts once; every other option is kept, its last value only, for an engine built later.
+  if (name != engine_option::CLEAR_HASH) {
+    auto it = m_full_options.begin();
+    while (it != m_full_options.end() && it->first != name) ++it;
+    if (it == m_full_options.end()) m_full_options.emplace_back(name, value);
+    else it->second = value;
+  }
+  std::string message;
+  if (m_full) m_full->set_option(name, value, message);
+  return message;
+}
+
+void GAME_SESSION::new_game() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ZK_ASSERT(!m_searching);
+  }
+  engine().new_game();
+}
+
+ENGINE& GAME_SESSION::engine() {
+  if (m_kind == CLASSIC) return *m_classic;
+  if (!m_full) {
+    m_full.reset(new full::FULL_ENGINE());
+    std::string message;
+    for (const auto& option : m_full_options) m_full->set_option(option.first, option.second, message);
+  }
+  return *m_full;
+}
+
+SEARCH_RESULT GAME_SESSION::last_result() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_last_result;
 }
 
 // --- search ---
 
 bool GAME_SESSION::start(SEARCH_LIMITS limits, SEARCH_REPORT_SINK sink, DONE_CALLBACK done) {
-  BOARD root;
+  SEARCH_TASK task;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_searching) return false;
     m_searching = true;
     m_stop.store(false);
-    root = m_board;
+    task.m_root = m_board;
+    task.m_history = m_history;
+    task.m_halfmove_clock = m_halfmove_clock;
   }
   // The previous search's thread has called its done callback; it only has to end.
   if (m_thread.joinable()) m_thread.join();
   limits.m_stop = &m_stop;
   if (limits.m_start == SEARCH_LIMITS::CLOCK::time_point{}) limits.m_start = SEARCH_LIMITS::CLOCK::now();
-  m_thread = std::thread(&GAME_SESSION::run_search, this, root, limits, std::move(sink), std::move(done));
+  // Built here, on the calling thread, so that a table is allocated before the search starts.
+  engine();
+  m_thread = std::thread(&GAME_SESSION::run_search, this, std::move(task), limits, std::move(sink), std::move(done));
   return true;
 }
 
-void GAME_SESSION::run_search(BOARD root, SEARCH_LIMITS limits, SEARCH_REPORT_SINK sink, DONE_CALLBACK done) {
-  m_driver->solve(root, limits, sink);
-  const MOVE best = m_driver->m_best_move;
+void GAME_SESSION::run_search(SEARCH_TASK task, SEARCH_LIMITS limits, SEARCH_REPORT_SINK sink, DONE_CALLBACK done) {
+  const SEARCH_RESULT result = engine().search(task, limits, sink);
+  const MOVE best = result.m_move;
+  const BOARD& root = task.m_root;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_last_result = result;
+  }
   if (limits.m_infinite) {
     // The answer to an infinite search waits for the word to stop.
     std::unique_lock<std::mutex> lock(m_mutex);
