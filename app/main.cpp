@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "app/epd_runner.h"
-#include "app/param.h"
-#include "app/self_play.h"
-#include "app/standard_streams.h"
-#include "app/uci_mode.h"
-#include "app/xboard_mode.h"
+#include "modes/epd_runner.h"
+#include "cmdline/param.h"
+#include "modes/self_play.h"
+#include "io/standard_streams.h"
+#include "uci/uci_mode.h"
+#include "xboard/xboard_mode.h"
 #include "book/ogdb.h"
 #include "book/opening_db_generator.h"
 #include "core/zk_assert.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/param.h"
+#include "cmdline/param.h"
 #include "tests/fuzz/fuzz_util.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "app/param.h"
-#include "app/uci.h"
+#include "cmdline/param.h"
+#include "uci/uci_front_end.h"
 #include "tests/fuzz/fuzz_util.h"
 
 namespace {

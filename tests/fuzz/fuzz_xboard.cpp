@@ -15,9 +15,9 @@
 #include <sstream>
 #include <string>
 
-#include "app/cli.h"
-#include "app/line_input.h"
-#include "app/param.h"
+#include "xboard/xboard_front_end.h"
+#include "io/line_input.h"
+#include "cmdline/param.h"
 #include "tests/fuzz/fuzz_util.h"
 
 namespace {

@@ -1,0 +1,164 @@
+// The UCI front end.
+//
+// UCI reads UCI commands from its input stream, one per line and of any length, and translates them
+// into calls on a GAME_SESSION; replies go to its output stream, one flushed line each. Searches run
+// on the session's thread, so "isready", "stop" and "ponderhit" are answered while the engine thinks.
+//
+// Commands: uci, isready, setoption, ucinewgame, position, go, stop, ponderhit, quit, debug and
+// register (accepted, without effect), and the extension "legalmoves", which answers
+// "info string legalmoves" followed by the legal moves of the current position in generation order
+// (clients check moves against the engine's own list with it).
+//
+// go: the clock words (wtime, btime, winc, binc, movestogo) and movetime become the soft and hard
+// budgets of CLOCK_BUDGET, nodes a node budget; depth is the last iteration; mate N searches up to
+// 2N + 1 plies (a mate in N shows in that iteration, where the mated side's node finds no move);
+// searchmoves restricts the root to the given legal moves (the others are reported and dropped;
+// none left means all).
+//
+// Options (names case-insensitive):
+// - MinDepth, MaxDepth (spin): the first and the last iteration. Defaults from the command line.
+//   MaxDepth bounds every search once it is set, by "--max_depth" or by setoption to a value other
+//   than its default (a client may send every option at its default); until then a search with a
+//   clock or a node budget goes as deep as that budget allows. A setting that passes the other
+//   depth moves the other one with it, so that MinDepth <= MaxDepth always holds.
+// - OwnBook (check), BookFile (string): the opening database, probed before a search starts (not
+//   for go infinite, go ponder or go searchmoves); a book move is answered at once and announced
+//   with "info string book move". BookFile loads a file as "--ogdb" does ("<empty>" or no value
+//   unloads it). OwnBook is on by default when "--ogdb" named a file. The front end keeps the book
+//   itself: it takes the database the command line loaded out of THE_OGDB, so that the session's
+//   own probe never answers for it, and puts it back when it ends. It is probed on the reading
+//   thread before a search starts, never by the search, so both options may change at any time.
+//
+// Thinking output: one "info depth D score cp X|mate M nodes N nps R time T pv ..." line per
+// completed iteration, and "bestmove <move> [ponder <reply>]", the reply taken from the last
+// completed iteration's variation when it starts with the answered move.
+//
+// Invariants:
+// - Exactly one "bestmove" per "go" that starts a search; after go infinite and go ponder only once
+//   "stop" (or, for ponder, "ponderhit" and the end of the timed search) allows it; "bestmove 0000"
+//   when the position has no legal move. A "go" while a search runs first stops that search (which
+//   answers) and then starts its own.
+// - Bad input changes nothing beyond what is named here and is reported with "info string":
+//   unknown words are skipped and the rest of the line is read; an invalid FEN leaves the previous
+//   position; an illegal or malformed move ends the move list of "position" there; "stop" and
+//   "ponderhit" without a search are ignored; "go" before any "position" searches the start
+//   position.
+// - run() returns 0 at "quit" or at the end of input, after the running search has answered: at the
+//   end of input a search that nothing else could end (infinite, ponder) is stopped, any other one
+//   is left to finish.
+// - Output lines are written whole under one mutex: the search thread's info and bestmove lines
+//   never interleave with the reading thread's replies.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <istream>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "session/game_session.h"
+#include "cmdline/param.h"
+#include "book/ogdb.h"
+#include "search/search_limits.h"
+#include "search/search_report.h"
+
+// What a "go" line asks for; a value of -1 (or false) means the line did not name it.
+struct UCI_GO {
+  // Times beyond this (about 24 days) are taken as it: the clock arithmetic of a search, in
+  // nanoseconds of the steady clock, stays far from overflowing.
+  static constexpr std::int64_t MAX_TIME_MS = 2147483647;
+  std::int64_t m_wtime = -1, m_btime = -1, m_winc = -1, m_binc = -1;
+  std::int64_t m_movestogo = -1, m_movetime = -1, m_depth = -1, m_nodes = -1, m_mate = -1;
+  bool m_infinite = false;
+  bool m_ponder = false;
+  std::vector<std::string> m_searchmoves;  // as written; checked against the position at search time
+  std::vector<std::string> m_ignored;      // words of the line that are no part of a go command
+};
+
+// Reads the words after "go". Numbers take an optional sign and digits and saturate at the 64-bit
+// range (times at MAX_TIME_MS); a negative one reads as 0; a keyword without a number after it is
+// ignored.
+UCI_GO parse_go(const std::vector<std::string>& words);
+
+// The words of a line, split at white space.
+std::vector<std::string> split_words(const std::string& line);
+
+// Where the command of a line's words is: the index of the first word that is a command name
+// (unknown words before it are skipped), words.size() when there is none.
+std::size_t command_at(const std::vector<std::string>& words);
+
+class UCI {
+ public:
+  // The book the command line loaded is taken from THE_OGDB; `log`, when given, receives every
+  // line read ("> ") and written ("< ").
+  UCI(const PARAM& param, std::istream& input, std::ostream& output, std::ostream* log = nullptr);
+  ~UCI();
+  UCI(const UCI&) = delete;
+  UCI& operator=(const UCI&) = delete;
+
+  // The command loop; returns the exit status (0) at "quit" or at the end of input.
+  int run();
+  // Handles one line. False for "quit" (after the running search has answered).
+  bool handle(const std::string& line);
+
+  // The session, for the tests and the fuzz harness (position queries).
+  const GAME_SESSION& session() const { return m_session; }
+
+ private:
+  void cmd_uci();
+  void cmd_setoption(const std::string& line, const std::vector<std::string>& words, std::size_t first);
+  void cmd_position(const std::vector<std::string>& words, std::size_t first);
+  void cmd_go(const std::vector<std::string>& words, std::size_t first);
+  void cmd_stop();
+  void cmd_ponderhit();
+  void cmd_legalmoves();
+
+  // Starts the search of go in the current position (or answers from the book).
+  void start_search(const UCI_GO& go, SEARCH_LIMITS::CLOCK::time_point received);
+  SEARCH_LIMITS limits_for(const UCI_GO& go, bool white_to_move, SEARCH_LIMITS::CLOCK::time_point received);
+  void on_report(const SEARCH_REPORT& report);
+  void on_done(MOVE move, const BOARD& root);
+  // Stops a running search and waits until it has answered.
+  void finish_search();
+
+  void set_book_file(const std::string& file);
+  // Writes an engine's message about an option as an info string (nothing for an empty one).
+  void engine_option_said(const std::string& message);
+  void set_min_depth(int depth);
+  void set_max_depth(int depth);
+
+  // Writes one line to the output (and the log) under the output mutex.
+  void say(const std::string& line);
+  void info_string(const std::string& text);
+
+  std::istream& m_input;
+  std::ostream& m_output;
+  std::ostream* m_log;
+  std::mutex m_out_mutex;
+  std::ostream m_driver_out;  // discards the driver's own lines: the info lines carry the same
+  GAME_SESSION m_session;
+
+  // The depths of the command line are the options' defaults; MaxDepth set to its default is
+  // MaxDepth not set, as a client that sends every option at its default expects.
+  const int m_default_min_depth;
+  const int m_default_max_depth;
+  const bool m_max_depth_given;  // "--max_depth" was on the command line
+  int m_min_depth;
+  int m_max_depth;
+  bool m_max_depth_set;  // by "--max_depth", or by setoption to another value than the default
+  bool m_own_book;
+  std::string m_book_file;
+  int m_default_hash_mb;  // the defaults of Hash and Threads, from the command line
+  int m_default_threads;
+  OGDB m_book;
+
+  // Search state. m_go is the go line of the running search, kept for ponderhit; the flags are
+  // written by the reading thread and read by the search thread's done callback.
+  UCI_GO m_go;
+  std::atomic<bool> m_pondering;   // the running search is a go ponder not yet hit
+  std::atomic<bool> m_superseded;  // the running search ends without answering (ponderhit restarts it)
+  SEARCH_REPORT m_last_report;     // the running search's last completed iteration (search thread only)
+  bool m_have_report;
+};

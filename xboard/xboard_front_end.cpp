@@ -1,0 +1,407 @@
+#include "xboard/xboard_front_end.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+
+#include "io/line_input.h"
+#include "core/constant_table.h"
+#include "core/zk_assert.h"
+#include "movegen/attacks.h"
+#include "movegen/move_maker.h"
+#include "notation/coordinate.h"
+#include "search/clock_budget.h"
+
+namespace {
+
+// The first feature line names the additions and holds the negotiation open; the second, the
+// engine's original line, ends it with done=1.
+const char* const FEATURES_FIRST = "feature done=0 myname=\"Zelkora\" ping=1 setboard=1 analyze=1";
+const char* const FEATURES = "feature playother=1 colors=0 done=1 sigint=0 sigterm=0";
+
+// Informational commands: accepted without a reply or a log line of their own.
+const char* const QUIET[] = {"hard", "easy", "random", "computer", "name", "rating", "ics", "accepted", "rejected"};
+
+bool is_blank(char ch) { return std::isspace(static_cast<unsigned char>(ch)) != 0; }
+
+bool is_quiet(const std::string& cmd) {
+  return std::find_if(std::begin(QUIET), std::end(QUIET), [&](const char* word) { return cmd == word; }) !=
+         std::end(QUIET);
+}
+
+bool is_quit(const std::string& cmd) { return cmd == "q" || cmd == "quit"; }
+
+// Lines that change nothing a running search uses and get no reply (post and nopost take effect at
+// the next search): they are handled while the engine thinks, so that a "?", "result" or quit
+// after them still acts at once.
+bool is_beside_search(const std::string& cmd) {
+  return cmd == "post" || cmd == "nopost" || cmd == "." || is_quiet(cmd);
+}
+
+// The first word of text.
+std::string first_word(const std::string& text) {
+  std::istringstream in(text);
+  std::string word;
+  in >> word;
+  return word;
+}
+
+}  // namespace
+
+CLI::CLI(const PARAM& param, std::istream& input, std::ostream& output, std::ostream& log)
+    : m_param(param),
+      m_input(input),
+      m_force(false),
+      m_has_position(false),
+      m_output_target(output),
+      m_log_target(log),
+      m_output(m_output_target),
+      m_log(m_log_target),
+      m_search_output(m_output_target),
+      m_search_log(m_log_target),
+      m_session(m_search_log, param.m_trace),
+      m_post(false),
+      m_analysing(false),
+      m_abandon(false),
+      m_line_time(),
+      m_level(),
+      m_has_level(false),
+      m_has_time(false),
+      m_time_left_ms(0),
+      m_move_time_ms(0),
+      m_depth_limit(0) {}
+
+void CLI::run() {
+  m_log << "seed = " << m_param.m_seed << std::endl;
+  for (;;) {
+    if (!m_input.good()) break;
+    m_line = read_command_line(m_input, m_log);
+    m_line_time = SEARCH_LIMITS::CLOCK::now();
+    split_line();
+    meet_search();
+    m_log << "***" << m_cmd << " --- " << m_arg << std::endl;
+
+    if (m_cmd == "exit" && m_analysing) {
+      m_analysing = false;
+    } else if (m_cmd == "exit" || is_quit(m_cmd)) {
+      end_process();
+    } else if (m_cmd == "xboard" || m_cmd == "." || m_cmd == "?" || is_quiet(m_cmd)) {
+      // "?" has done its work while the engine thought; "." asks for nothing this engine reports.
+    } else if (m_cmd == "protover") {
+      m_output << FEATURES_FIRST << std::endl;
+      m_output << FEATURES << std::endl;
+    } else if (m_cmd == "new") {
+      cmd_new();
+    } else if (m_cmd == "setboard") {
+      cmd_setboard();
+    } else if (m_cmd == "variant") {
+      m_log << "Not supported: " << m_cmd << std::endl;
+    } else if (m_cmd == "time" || m_cmd == "otim" || m_cmd == "level" || m_cmd == "st" || m_cmd == "sd") {
+      cmd_clock();
+    } else if (m_cmd == "post" || m_cmd == "nopost") {
+      m_post = m_cmd == "post";
+    } else if (m_cmd == "ping") {
+      m_output << "pong " << m_arg << std::endl;
+    } else if (m_cmd == "force") {
+      m_force = true;
+    } else if (m_cmd == "result") {
+      m_analysing = false;
+      m_force = true;
+    } else if (m_cmd == "undo") {
+      cmd_undo();
+    } else if (m_cmd == "remove") {
+      if (cmd_undo()) cmd_undo();
+    } else if (m_cmd == "go") {
+      cmd_go();
+    } else if (m_cmd == "playother") {
+      // The engine takes the side not on move: it answers the opponent's next move.
+      m_analysing = false;
+      m_force = false;
+    } else if (m_cmd == "analyze") {
+      if (m_has_position)
+        m_analysing = true;
+      else
+        m_output << "Error (no position): " << m_cmd << std::endl;
+    } else if (!cmd_parse_move()) {
+      m_log << "UNKNOWN" << std::endl;
+    }
+    // An analysis stopped for this line goes on from the position it left.
+    if (m_analysing && !m_session.is_searching()) start_analysis();
+  }
+  // At the end of input an engine move in progress is still made; an analysis just ends.
+  if (m_analysing) m_session.stop();
+  m_session.wait();
+}
+
+void CLI::split_line() {
+  std::size_t i = 0;
+  while (i < m_line.size() && is_blank(m_line[i])) ++i;
+  std::size_t end = i;
+  while (end < m_line.size() && !is_blank(m_line[end])) ++end;
+  m_cmd = m_line.substr(i, end - i);
+  while (end < m_line.size() && is_blank(m_line[end])) ++end;
+  m_arg = m_line.substr(end);
+}
+
+void CLI::meet_search() {
+  if (!m_session.is_searching()) return;
+  if (m_analysing) {
+    MOVE form = MOVE();
+    const bool changes_position = m_cmd == "undo" || m_cmd == "remove" || m_cmd == "new" || m_cmd == "setboard" ||
+                                  parse_coordinate_text(m_cmd, false, form);
+    const bool leaves = m_cmd == "exit" || m_cmd == "go" || m_cmd == "playother" || m_cmd == "result";
+    if (changes_position || leaves) {
+      m_session.stop();
+      m_session.wait();
+    }
+    return;  // anything else is handled beside the analysis (quit commands stop it themselves)
+  }
+  if (m_cmd == "?") {
+    m_session.stop();  // the search thread makes the move
+  } else if (m_cmd == "result") {
+    end_search();
+  } else if (!is_quit(m_cmd) && m_cmd != "exit" && !is_beside_search(m_cmd)) {
+    m_session.wait();
+  }
+}
+
+void CLI::cmd_new() {
+  m_session.set_start();
+  m_has_position = true;
+  // A new game: the clocks start again from the time control, and the depth limit goes.
+  m_time_left_ms = m_level.m_base_ms;
+  m_has_time = m_has_level;
+  m_depth_limit = 0;
+  begin_game("new: ");
+}
+
+void CLI::cmd_setboard() {
+  if (!m_session.set_fen(m_arg)) {
+    m_log << "setboard: illegal position" << std::endl;
+    m_output << "tellusererror Illegal position" << std::endl;
+    return;
+  }
+  m_has_position = true;
+  begin_game("setboard: ");
+}
+
+void CLI::begin_game(const char* label) {
+  // A new history: the move limit and the table of reached positions count this game.
+  m_reached.clear();
+  m_log << label << std::endl;
+  m_session.board().show_board(m_log);
+  m_log << std::endl;
+}
+
+bool CLI::cmd_undo() {
+  if (!m_has_position) {
+    m_output << "Error (no position): " << m_cmd << std::endl;
+    return false;
+  }
+  // The table of reached positions keeps its counts.
+  if (!m_session.undo()) {
+    m_log << "UNDO: nothing to undo" << std::endl;
+    return false;
+  }
+  m_log << "UNDO: ";
+  m_session.board().show_board(m_log);
+  m_log << std::endl;
+  return true;
+}
+
+void CLI::cmd_go() {
+  if (!m_has_position) {
+    m_output << "Error (no position): " << m_cmd << std::endl;
+    return;
+  }
+  m_analysing = false;
+  m_force = false;
+  tell_move();
+}
+
+void CLI::cmd_clock() {
+  long value = 0;
+  bool ok = true;
+  if (m_cmd == "level") {
+    ok = xboard_time::read_level(m_arg, m_level);
+    if (ok) {
+      // The last of "level" and "st" decides.
+      m_move_time_ms = 0;
+      m_has_level = m_has_time = true;
+      m_time_left_ms = m_level.m_base_ms;
+    }
+  } else if (m_cmd == "st") {
+    ok = xboard_time::read_seconds(first_word(m_arg), value);
+    if (ok) m_move_time_ms = value;
+  } else if (m_cmd == "sd") {
+    ok = xboard_time::read_integer(first_word(m_arg), value);
+    if (ok) m_depth_limit = std::max(value, 1L);
+  } else if (m_cmd == "time") {
+    // Centiseconds; negative once the flag has fallen.
+    ok = xboard_time::read_integer(first_word(m_arg), value);
+    if (ok) {
+      m_has_time = true;
+      m_time_left_ms = value > xboard_time::MAX_MS / 10 ? xboard_time::MAX_MS : value * 10;
+    }
+  } else {
+    // "otim": the opponent's clock plays no part in the budget, but it must have the form.
+    ok = xboard_time::read_integer(first_word(m_arg), value);
+  }
+  // "time" and "otim" were always taken without a reply, whatever their text: a malformed one still
+  // gets none (and changes nothing); the newer clock commands say that they were refused.
+  const bool always_silent = m_cmd == "time" || m_cmd == "otim";
+  if (!ok && !always_silent) m_output << "Error (bad arguments): " << m_cmd << std::endl;
+}
+
+bool CLI::cmd_parse_move() {
+  if (m_session.ply_count() > MOVE_LIMIT) {
+    m_log << "too many moves" << std::endl;
+    end_process();
+  }
+  const BOARD board = m_session.board();
+  MOVE parsed = MOVE();
+  if (!parse_coordinate_text(m_cmd, m_has_position && board.m_color == D, parsed)) return false;
+  if (!m_has_position) {
+    m_output << "Illegal move (no position): " << m_cmd << std::endl;
+    return true;
+  }
+
+  const MOVE_MAKER legal(board);
+  const unsigned i = legal.index_of(parsed);
+  if (i == legal.m_count) {
+    m_log << "rejected move " << " " << m_cmd << std::endl;
+    board.show_board(m_log);
+    m_log << std::endl;
+    m_output << "Illegal move: " << m_cmd << std::endl;
+    return true;
+  }
+
+  m_log << "opponent move made: " << legal.move(i) << std::endl;
+  legal.board(i).show_board(m_log);
+  m_log << std::endl;
+  const bool played = m_session.play(legal.move(i));
+  ZK_ASSERT(played);
+  record_position(m_log);
+  if (!m_force && !m_analysing) tell_move();
+  return true;
+}
+
+void CLI::tell_move() {
+  m_log << "CLI::tell_move() " << std::endl;
+  const BOARD board = m_session.board();
+  const MOVE_MAKER legal(board);
+  if (legal.m_count == 0) {
+    if (board.king_attacked()) {
+      // The side to move is checkmated: the other colour wins.
+      m_output << (board.m_color == L ? "RESULT 0-1" : "RESULT 1-0") << std::endl;
+      m_log << "I lost" << std::endl;
+    } else {
+      m_output << "RESULT 1/2-1/2" << std::endl;
+      m_log << "I have no legal moves" << std::endl;
+    }
+    return;
+  }
+
+  SEARCH_REPORT_SINK sink;
+  if (m_post) sink = [this](const SEARCH_REPORT& report) { post_thinking(report); };
+  m_abandon = false;
+  const bool started = m_session.start(move_limits(), sink, [this](MOVE best, const BOARD& root) {
+    if (!m_abandon) finish_move(best, root);
+  });
+  ZK_ASSERT(started);
+}
+
+void CLI::finish_move(MOVE best, const BOARD& root) {
+  const MOVE_MAKER legal(root);
+  const unsigned i = legal.index_of(best);
+  if (i == legal.m_count) {
+    // Only a search with no depth to run ends without a move; the command line refuses that.
+    if (best.empty()) {
+      m_search_output << "Error (no move found): go" << std::endl;
+      return;
+    }
+    ZK_ASSERT(0);
+  }
+
+  const std::string text = legal.move(i).coordinate_notation(root.m_color == D);
+  m_search_output << "move " << text << std::endl;
+  const bool played = m_session.play(legal.move(i));
+  ZK_ASSERT(played);
+  record_position(m_search_log);
+  m_search_log << "My move: " << text << std::endl;
+  legal.board(i).show_board(m_search_log);
+  m_search_log << std::endl;
+}
+
+SEARCH_LIMITS CLI::move_limits() const {
+  SEARCH_LIMITS limits;
+  // The command line's depths, the upper one lowered by "sd" (but never below 2).
+  limits.m_max_depth = m_param.m_max_depth;
+  if (m_depth_limit > 0) limits.m_max_depth = static_cast<int>(std::min<long>(limits.m_max_depth, std::max(m_depth_limit, 2L)));
+  limits.m_min_depth = std::min(m_param.m_min_depth, limits.m_max_depth);
+  limits.m_start = m_line_time;
+  if (m_move_time_ms > 0) {
+    CLOCK_BUDGET::for_move_time(m_move_time_ms).apply(limits);
+  } else if (m_has_time) {
+    // Moves to the next time control: what is left of the engine's session of m_moves_per_session.
+    int moves_to_go = 0;
+    if (m_level.m_moves_per_session > 0) {
+      const int made = static_cast<int>(m_session.ply_count() / 2);
+      moves_to_go = m_level.m_moves_per_session - made % m_level.m_moves_per_session;
+    }
+    CLOCK_BUDGET::for_clock(m_time_left_ms, m_level.m_increment_ms, moves_to_go).apply(limits);
+  }
+  return limits;
+}
+
+void CLI::start_analysis() {
+  SEARCH_LIMITS limits;
+  limits.m_min_depth = m_param.m_min_depth;
+  limits.m_infinite = true;
+  m_abandon = false;
+  const bool started = m_session.start(
+      limits, [this](const SEARCH_REPORT& report) { post_thinking(report); },
+      GAME_SESSION::DONE_CALLBACK());
+  ZK_ASSERT(started);
+}
+
+void CLI::post_thinking(const SEARCH_REPORT& report) {
+  // Completed iterations only: the depth a line shows is then one the search finished, which is
+  // what a GUI records with the move.
+  if (report.m_complete) m_search_output << thinking_line(report) << std::endl;
+}
+
+std::string CLI::thinking_line(const SEARCH_REPORT& report) {
+  std::ostringstream line;
+  line << report.m_depth << ' ';
+  if (report.m_mate > 0)
+    line << 100000 + report.m_mate;
+  else if (report.m_mate < 0)
+    line << -100000 + report.m_mate;
+  else
+    line << centipawns(report.m_score);
+  line << ' ' << report.m_elapsed_ms / 10 << ' ' << report.m_nodes << ' ' << report.pv_text();
+  return line.str();
+}
+
+void CLI::record_position(std::ostream& log) {
+  const bb_t key = m_session.board().zobrist_hash(CONSTANT_TABLE::random_values);
+  ++m_reached[key];
+  log << "rpt: " << m_reached.size() << " " << m_session.board().fen() << std::endl;
+}
+
+void CLI::end_search() {
+  m_abandon = true;
+  m_session.stop();
+  m_session.wait();
+}
+
+void CLI::end_process() {
+  end_search();
+  m_output.flush();
+  m_log.flush();
+  m_search_output.flush();
+  m_search_log.flush();
+  std::exit(0);
+}
