@@ -43,6 +43,13 @@ bool insufficient_material(const BOARD& b) {
   return (minors & (minors - 1)) == 0;  // at most one minor piece on the board
 }
 
+// Whether m attacks the enemy king once made (pseudo-legal m; legality aside).
+bool gives_check(const BOARD& b, MOVE m) {
+  BOARD out;
+  b.make_move(out, m);
+  return out.attacked_by_ally(POS(lsb_index(out.enemy_piece_bb(K).m_bb)));
+}
+
 bool has_legal_move(const BOARD& b) {
   GEN_MOVE_ACTION_STORE action;
   const unsigned n = b.gen_moves(action);
@@ -259,7 +266,7 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
   MOVE best_move = MOVE();
   int tried = 0, quiet_count = 0;
   MOVE quiets[64];
-  bool skip_quiets = false;
+  const bool skip_quiets = false;
   for (MOVE m; !(m = picker.next(skip_quiets)).empty();) {
     if (root && !root_move_allowed(m)) continue;
     const bool quiet = !is_noisy(board, m);
@@ -269,24 +276,22 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
       const unsigned pt = piece_to(color, board.get_piece(m.from()), m);
       quiet_history = h.m_butterfly[color][m.m_word & 0xFFFu] + (cont_1 ? cont_1[pt] : 0) + (cont_2 ? cont_2[pt] : 0);
     }
-    // 6a. Shallow pruning of single moves, once a move has kept us from being mated.
+    // 6a. Shallow pruning of single moves, once a move has kept us from being mated. Quiet moves
+    //     that give check are never pruned (the mating move is often one of them), so the late
+    //     and futile ones are made first to find out.
+    bool prune_unless_check = false;
     if (may_prune && best > -MATE_BOUND) {
       if (quiet) {
         // Late moves: after enough quiet moves the rest are unlikely to matter.
-        if (depth <= 8 && quiet_count >= (3 + depth * depth) / (2 - improving)) {
-          skip_quiets = true;
-          continue;
-        }
+        if (depth <= 8 && quiet_count >= (3 + depth * depth) / (2 - improving)) prune_unless_check = true;
         // Futility: the static evaluation is too far below alpha for a quiet move to lift it.
-        if (!in_check && depth <= 8 && eval + 100 + 90 * depth <= alpha) {
-          skip_quiets = true;
-          continue;
-        }
-        if (depth <= 8 && !see_at_least(board, m, -50 * depth)) continue;
+        if (!in_check && depth <= 8 && alpha < MATE_BOUND && eval + 100 + 90 * depth <= alpha) prune_unless_check = true;
+        if (!prune_unless_check && depth <= 8 && !see_at_least(board, m, -50 * depth)) continue;
       } else if (stage == MOVE_PICKER::BAD_CAPTURES && depth <= 8 && !see_at_least(board, m, -100 * depth)) {
         continue;
       }
     }
+    if (prune_unless_check && !gives_check(board, m)) continue;
     if (!make_child(ply, m)) continue;
     ++tried;
     if (quiet && quiet_count < 64) quiets[quiet_count++] = m;
@@ -528,7 +533,7 @@ void WORKER::run(SEARCH_SHARED& shared) {
     if (m_pondering) continue;
     if (depth >= shared.m_max_depth) break;
     const int plies_to_mate = MATE - std::abs(m_best.m_score);
-    if (std::abs(m_best.m_score) >= MATE_BOUND && depth >= plies_to_mate + 6 && !limits.m_infinite) break;
+    if (std::abs(m_best.m_score) >= MATE_BOUND && depth >= 2 * plies_to_mate + 8 && !limits.m_infinite) break;
     if (depth >= std::max(limits.m_min_depth, 1) && shared.m_time.soft_expired(stable, drop)) break;
     if (shared.m_root_moves.size() == 1 && shared.m_time.timed()) break;
     if (limits.m_nodes > 0 && shared.total_nodes() - m_node_base >= limits.m_nodes) break;
