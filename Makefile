@@ -3,6 +3,7 @@
 #   make run [ARGS="..."]   build the release engine and start it (default: xboard mode)
 #   make test               build the release engine and tests, run every test
 #   make test-sanitize      the same under AddressSanitizer and UndefinedBehaviorSanitizer
+#   make test-tsan          the full engine's thread tests under ThreadSanitizer
 #   make uci-client         play positions through the node-uci client library (skipped without Node.js)
 #   make bench              build the benchmarks (build/zelkora-bench)
 #   make fuzz               build the libFuzzer harnesses (clang++) and their seed corpora
@@ -12,6 +13,7 @@
 
 BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
+TSAN_DIR     ?= build-tsan
 FUZZ_DIR     ?= build-fuzz
 FUZZ_TIME    ?= 60
 CLANGXX      ?= clang++
@@ -21,7 +23,7 @@ CMAKE        ?= cmake
 CTEST        ?= ctest
 ARGS         ?=
 
-.PHONY: all build run test test-sanitize uci-client bench install clean help fuzz fuzz-smoke deps deps-fuzz
+.PHONY: all build run test test-sanitize test-tsan uci-client bench install clean help fuzz fuzz-smoke deps deps-fuzz
 
 all: build
 
@@ -59,6 +61,13 @@ test-sanitize: deps $(SANITIZE_DIR)/CMakeCache.txt
 	$(CMAKE) --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && $(CTEST) --output-on-failure --no-tests=error -j $(JOBS)
 
+$(TSAN_DIR)/CMakeCache.txt: | deps
+	$(CMAKE) -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKORA_TSAN=ON -DZELKORA_TESTS=OFF
+
+test-tsan: deps $(TSAN_DIR)/CMakeCache.txt
+	$(CMAKE) --build $(TSAN_DIR) -j $(JOBS) --target zelkora_tsan_tests
+	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN_DIR)/zelkora_tsan_tests
+
 # node-uci is installed into $(BUILD_DIR)/uci-client from tests/uci_client/package-lock.json.
 uci-client: build
 	tests/uci_client/run.sh $(BUILD_DIR)/zelkora $(BUILD_DIR)
@@ -79,4 +88,4 @@ install: $(BUILD_DIR)/CMakeCache.txt
 	$(CMAKE) --install $(BUILD_DIR) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(TSAN_DIR)

@@ -104,13 +104,14 @@ void WORKER::count_node() {
 // budget (never during the first iteration, so that there is always a searched move).
 void WORKER::poll() {
   const SEARCH_LIMITS& limits = *m_shared->m_limits;
-  if (limits.m_stop && limits.m_stop->load(std::memory_order_relaxed)) m_shared->m_stop.store(true);
   if (m_pondering && !limits.m_ponder->load(std::memory_order_relaxed)) {
     m_pondering = false;
     m_shared->m_time.restart();
     m_node_base = m_shared->total_nodes();
   }
-  if (m_pondering || !m_may_stop) return;
+  if (!m_may_stop) return;
+  if (limits.m_stop && limits.m_stop->load(std::memory_order_relaxed)) m_shared->m_stop.store(true);
+  if (m_pondering) return;
   if (m_shared->m_time.hard_expired() ||
       (limits.m_nodes > 0 && m_shared->total_nodes() - m_node_base >= limits.m_nodes))
     m_shared->m_stop.store(true);

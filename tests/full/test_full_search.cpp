@@ -224,22 +224,3 @@ TEST(FullSearch, HashThreadsAndOtherOptions) {
   EXPECT_TRUE(engine.set_option("Clear Hash", "", message));
   EXPECT_FALSE(engine.set_option("MinDepth", "3", message));
 }
-
-TEST(FullSearch, FourThreadsAnswerALegalMove) {
-  full::FULL_ENGINE engine;
-  std::string message;
-  engine.set_option("Threads", "4", message);
-  engine.set_option("Hash", "16", message);
-  const BOARD root = board_of("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 1");
-  const OUTCOME o = search_depth(engine, root, 9);
-  EXPECT_TRUE(is_legal_root_move(root, o.result.m_move));
-  EXPECT_EQ(o.last.m_depth, 9);
-  // All four threads counted nodes.
-  EXPECT_GT(engine.last_nodes(), o.all.front().m_nodes);
-  // A timed search with four threads ends too.
-  SEARCH_TASK task{root, {}, 0};
-  SEARCH_LIMITS timed;
-  timed.m_soft_ms = 30;
-  timed.m_hard_ms = 60;
-  EXPECT_TRUE(is_legal_root_move(root, search(engine, task, timed).result.m_move));
-}
