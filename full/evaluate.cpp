@@ -1,3 +1,5 @@
+// measured: +580 Elo against the material stand-in (bench/full_eval_strength.md, eval-v1).
+//
 // The full evaluation, written once as a template over TRACE: evaluate<false> is the engine's,
 // evaluate<true> also records every weight's coefficient for the tuner. Each add() below is one use
 // of one weight; nothing enters the score any other way, which is what keeps the two paths equal.
