@@ -28,6 +28,14 @@ const WEIGHT_GROUP WEIGHT_GROUPS[] = {
     ZK_GROUP(rook_open, 1, 1),
     ZK_GROUP(rook_half_open, 1, 1),
     ZK_GROUP(tempo, 1, 1),
+    ZK_GROUP(threat_by_pawn, 1, 6),
+    ZK_GROUP(threat_by_minor, 1, 6),
+    ZK_GROUP(threat_by_rook, 1, 6),
+    ZK_GROUP(hanging, 1, 1),
+    ZK_GROUP(passed_free, 1, 8),
+    ZK_GROUP(passed_own_king, 1, 8),
+    ZK_GROUP(passed_their_king, 1, 8),
+    ZK_GROUP(outpost, 1, 2),
 };
 #undef ZK_GROUP
 const std::size_t N_WEIGHT_GROUPS = sizeof(WEIGHT_GROUPS) / sizeof(WEIGHT_GROUPS[0]);

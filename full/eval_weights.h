@@ -45,6 +45,14 @@ struct EVAL_WEIGHTS {
   WEIGHT rook_open[1];             // no pawn on the rook's file
   WEIGHT rook_half_open[1];        // only enemy pawns on it
   WEIGHT tempo[1];                 // the side to move
+  WEIGHT threat_by_pawn[6];        // an enemy piece attacked by an own pawn, by the victim's PIECE
+  WEIGHT threat_by_minor[6];       // by an own knight or bishop
+  WEIGHT threat_by_rook[6];        // by an own rook
+  WEIGHT hanging[1];               // an enemy piece (no pawn, no king) attacked and not defended
+  WEIGHT passed_free[8];           // a passed pawn with nothing on its way to the last row, by row
+  WEIGHT passed_own_king[8];       // per square of distance from the own king to the stop square, by row
+  WEIGHT passed_their_king[8];     // the same for the enemy king
+  WEIGHT outpost[2];               // a knight [0] or bishop [1] on rows 3-5, defended by a pawn, out of enemy pawns' reach
 };
 
 constexpr std::size_t N_WEIGHTS = sizeof(EVAL_WEIGHTS) / sizeof(WEIGHT);

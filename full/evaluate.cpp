@@ -1,7 +1,10 @@
+// measured: +580 Elo against the material stand-in (bench/full_eval_strength.md, eval-v1).
+//
 // The full evaluation, written once as a template over TRACE: evaluate<false> is the engine's,
 // evaluate<true> also records every weight's coefficient for the tuner. Each add() below is one use
 // of one weight; nothing enters the score any other way, which is what keeps the two paths equal.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/constant_table.h"
@@ -49,6 +52,21 @@ inline bb_t rows_above(int row) { return row >= 7 ? 0 : ~0ULL << (8 * (row + 1))
 inline bb_t rows_up_to(int row) { return ~rows_above(row); }
 inline bb_t neighbour_files(int col) {
   return (col > 0 ? FILE_A << (col - 1) : 0) | (col < 7 ? FILE_A << (col + 1) : 0);
+}
+
+// Chebyshev distance of two squares.
+inline int distance(unsigned a, unsigned b) {
+  return std::max(std::abs(static_cast<int>(a >> 3) - static_cast<int>(b >> 3)),
+                  std::abs(static_cast<int>(a & 7) - static_cast<int>(b & 7)));
+}
+
+// Every square one of their pieces attacks (their pawns capture downwards).
+bb_t attacks_of_them(const SIDES& s, bb_t occ) {
+  bb_t a = down_pawn_attacks(s.m_piece[1][P]) | TABLE.king_bb[lsb_index(s.m_piece[1][K])].m_bb;
+  for (bb_t set = s.m_piece[1][N]; set; set &= set - 1) a |= TABLE.knight_bb[lsb_index(set)].m_bb;
+  for (bb_t set = s.m_piece[1][B] | s.m_piece[1][Q]; set; set &= set - 1) a |= zk_attacks::bishop_reach(lsb_index(set), occ);
+  for (bb_t set = s.m_piece[1][R] | s.m_piece[1][Q]; set; set &= set - 1) a |= zk_attacks::rook_reach(lsb_index(set), occ);
+  return a;
 }
 
 // Middle- and end-game sums of one side; in traced form also the coefficients, with sign +1 for
@@ -110,6 +128,7 @@ void piece_terms(const SIDES& s, ACC<TRACE>& acc) {
   bb_t zone = TABLE.king_bb[their_king].m_bb | (1ULL << their_king);
   zone |= zone >> 8;
   int attackers = 0, units = 0;
+  bb_t minor_attacks = 0, rook_attacks = 0, queen_attacks = 0;
   auto attack = [&](unsigned p, bb_t reach) {
     const bb_t hit = reach & zone;
     if (hit) {
@@ -121,17 +140,20 @@ void piece_terms(const SIDES& s, ACC<TRACE>& acc) {
   for (bb_t set = s.m_piece[0][N]; set; set &= set - 1) {
     const bb_t reach = TABLE.knight_bb[lsb_index(set)].m_bb;
     acc.add(W.mobility_knight[popcount(reach & safe)]);
+    minor_attacks |= reach;
     attack(N, reach);
   }
   for (bb_t set = s.m_piece[0][B]; set; set &= set - 1) {
     const bb_t reach = zk_attacks::bishop_reach(lsb_index(set), occ);
     acc.add(W.mobility_bishop[popcount(reach & safe)]);
+    minor_attacks |= reach;
     attack(B, reach);
   }
   for (bb_t set = s.m_piece[0][R]; set; set &= set - 1) {
     const unsigned sq = lsb_index(set);
     const bb_t reach = zk_attacks::rook_reach(sq, occ);
     acc.add(W.mobility_rook[popcount(reach & safe)]);
+    rook_attacks |= reach;
     attack(R, reach);
     const bb_t file = FILE_A << (sq & 7);
     if (!(all_pawns & file)) {
@@ -144,11 +166,48 @@ void piece_terms(const SIDES& s, ACC<TRACE>& acc) {
     const unsigned sq = lsb_index(set);
     const bb_t reach = zk_attacks::bishop_reach(sq, occ) | zk_attacks::rook_reach(sq, occ);
     acc.add(W.mobility_queen[popcount(reach & safe)]);
+    queen_attacks |= reach;
     attack(Q, reach);
   }
   if (attackers >= 2) acc.add(W.king_attack[std::min(units, KING_ATTACK_SIZE - 1)]);
 
   if (popcount(s.m_piece[0][B]) >= 2) acc.add(W.bishop_pair[0]);
+
+  // Threats: their pieces under attack, by attacker kind and victim; hanging pieces.
+  const bb_t their_attacks = attacks_of_them(s, occ);
+  const bb_t our_pawn_attacks = up_pawn_attacks(s.m_piece[0][P]);
+  for (unsigned p = Q; p <= P; ++p) {
+    const bb_t victims = s.m_piece[1][p];
+    if (p != P) acc.add(W.threat_by_pawn[p], popcount(victims & our_pawn_attacks));
+    acc.add(W.threat_by_minor[p], popcount(victims & minor_attacks));
+    acc.add(W.threat_by_rook[p], popcount(victims & rook_attacks));
+  }
+  const bb_t our_attacks = our_pawn_attacks | minor_attacks | rook_attacks | queen_attacks |
+                           TABLE.king_bb[lsb_index(s.m_piece[0][K])].m_bb;
+  const bb_t their_pieces = s.m_all[1] & ~s.m_piece[1][P] & ~s.m_piece[1][K];
+  acc.add(W.hanging[0], popcount(their_pieces & our_attacks & ~their_attacks));
+
+  // Outposts: rows 3-5, defended by an own pawn, no enemy pawn on a neighbouring file further up.
+  for (unsigned p = B; p <= N; ++p) {
+    for (bb_t set = s.m_piece[0][p] & 0x0000FFFFFF000000ULL & our_pawn_attacks; set; set &= set - 1) {
+      const unsigned sq = lsb_index(set);
+      if (!(s.m_piece[1][P] & neighbour_files(static_cast<int>(sq & 7)) & rows_above(static_cast<int>(sq >> 3))))
+        acc.add(W.outpost[p == N ? 0 : 1]);
+    }
+  }
+
+  // Passed pawns beyond their structure: a free path, and the kings' distances to the stop square.
+  const unsigned our_king_sq = lsb_index(s.m_piece[0][K]);
+  for (bb_t set = s.m_piece[0][P]; set; set &= set - 1) {
+    const unsigned sq = lsb_index(set);
+    const int row = static_cast<int>(sq >> 3), col = static_cast<int>(sq & 7);
+    const bb_t file = FILE_A << col, ahead = rows_above(row);
+    if (s.m_piece[1][P] & (file | neighbour_files(col)) & ahead) continue;
+    if (!(occ & file & ahead)) acc.add(W.passed_free[row]);
+    const unsigned stop = sq + 8;
+    acc.add(W.passed_own_king[row], distance(our_king_sq, stop));
+    acc.add(W.passed_their_king[row], distance(their_king, stop));
+  }
 
   // Our king's shield: per file around it, the nearest own pawn ahead.
   const unsigned our_king = lsb_index(s.m_piece[0][K]);

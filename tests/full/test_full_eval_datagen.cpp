@@ -8,6 +8,7 @@
 #include <string>
 
 #include "full/full_engine.h"
+#include "movegen/attacks.h"
 #include "tools/common/training_data.h"
 #include "tools/datagen/quiet_leaf.h"
 #include "tools/datagen/self_play.h"

@@ -1,7 +1,12 @@
 // zelkora-tune: fits the full evaluation's weights to positions with game results (Texel's method).
 //
 //   zelkora-tune DATA [--out FILE] [--epochs N] [--lr CP] [--l2 X] [--holdout FRACTION]
-//                [--seed N] [--threads N] [--k K]
+//                [--seed N] [--threads N] [--k K] [--keep-best]
+//
+// --lr is Adam's step in centipawns, --l2 the weight of the pull toward the starting weights (added
+// error per squared centipawn), --holdout the share of games held out (by game), --k a fixed sigmoid
+// scale instead of the fitted one, --keep-best the weights of the epoch with the lowest held-out
+// error (checked every 10 epochs) instead of the last.
 //
 // DATA holds one "FEN [result] game" line per position (tools/common/training_data.h). The weights
 // start from the compiled-in table; the result is written as a C++ source in the layout of
@@ -21,7 +26,7 @@ namespace {
 
 int usage() {
   std::cerr << "usage: zelkora-tune DATA [--out FILE] [--epochs N] [--lr CP] [--l2 X] [--holdout FRACTION]\n"
-               "                    [--seed N] [--threads N] [--k K]\n";
+               "                    [--seed N] [--threads N] [--k K] [--keep-best]\n";
   return 2;
 }
 
@@ -43,6 +48,7 @@ int main(int argc, char** argv) {
     else if (a == "--seed" && (v = value())) options.m_seed = std::strtoull(v, nullptr, 10);
     else if (a == "--threads" && (v = value())) options.m_threads = std::atoi(v);
     else if (a == "--k" && (v = value())) options.m_k = std::atof(v);
+    else if (a == "--keep-best") options.m_keep_best = true;
     else if (!a.empty() && a[0] != '-' && data.empty()) data = a;
     else return usage();
   }

@@ -196,6 +196,9 @@ void TUNER::run(const TUNE_OPTIONS& options, std::ostream& err) {
   std::vector<double> grad, m(width, 0.0), v(width, 0.0);
   const double beta1 = 0.9, beta2 = 0.999, eps = 1e-8;
   const auto t0 = std::chrono::steady_clock::now();
+  std::vector<double> best;
+  double best_held = 1e300;
+  int best_epoch = 0;
   for (int epoch = 1; epoch <= options.m_epochs; ++epoch) {
     const double train = evaluate_set(m_sets[0], m_params, m_k, threads, &grad);
     for (std::size_t w = 0; w < width; ++w) {
@@ -205,12 +208,23 @@ void TUNER::run(const TUNE_OPTIONS& options, std::ostream& err) {
       const double mh = m[w] / (1 - std::pow(beta1, epoch)), vh = v[w] / (1 - std::pow(beta2, epoch));
       m_params[w] -= options.m_learning_rate * mh / (std::sqrt(vh) + eps);
     }
-    if (!options.m_quiet && (epoch % 10 == 0 || epoch == 1 || epoch == options.m_epochs)) {
-      const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      err << "tune: epoch " << epoch << "/" << options.m_epochs << " training " << train << " held out "
-          << error(m_params, true, m_k, threads) << " (" << std::setprecision(3) << secs << " s)"
-          << std::setprecision(6) << "\n";
+    const bool report = epoch % 10 == 0 || epoch == 1 || epoch == options.m_epochs;
+    if (!report) continue;
+    const double held = error(m_params, true, m_k, threads);
+    if (options.m_keep_best && held < best_held) {
+      best_held = held;
+      best_epoch = epoch;
+      best = m_params;
     }
+    if (!options.m_quiet) {
+      const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      err << "tune: epoch " << epoch << "/" << options.m_epochs << " training " << train << " held out " << held
+          << " (" << std::setprecision(3) << secs << " s)" << std::setprecision(6) << "\n";
+    }
+  }
+  if (options.m_keep_best && best_epoch > 0) {
+    m_params = best;
+    err << "tune: kept the weights of epoch " << best_epoch << " (lowest held-out error " << best_held << ")\n";
   }
   std::vector<double> rounded(width);
   const full::EVAL_WEIGHTS r = result();

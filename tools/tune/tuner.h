@@ -8,6 +8,7 @@
 // trades off against the weights' scale, and the search's margins are in evaluation units).
 // All weights move together by Adam on the full batch, with an L2 pull toward the starting
 // weights. Positions are split by game into training and held-out sets by a seeded hash of the game.
+// Options: TUNE_OPTIONS below; zelkora-tune's command line (main.cpp) sets them.
 //
 // Reproducible: the positions are cut into a fixed number of chunks, each summed in order, and the
 // chunk sums added in chunk order, whatever the number of threads.
@@ -32,6 +33,9 @@ struct TUNE_OPTIONS {
   int m_threads = 1;
   double m_k = 0;                // 0: fit K on the training set
   bool m_quiet = false;          // no per-epoch progress
+  // Keep the weights of the epoch (checked every 10) with the lowest held-out error rather than the
+  // last ones: early stopping on the held-out games, which then no longer measure quite blind.
+  bool m_keep_best = false;
 };
 
 class TUNER {
