@@ -1,7 +1,10 @@
 #include "xboard/xboard_time.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
+
+#include "search/clock_budget.h"
 
 namespace xboard_time {
 
@@ -89,6 +92,20 @@ bool read_integer(const std::string& word, long& value) {
   if (!read_digits(word, i, magnitude) || i != word.size()) return false;
   value = word[0] == '-' ? -magnitude : magnitude;
   return true;
+}
+
+void clock_limits(long time_left_ms, long increment_ms, int moves_to_go, SEARCH_LIMITS& limits) {
+  const long available = time_left_ms - RESERVE_MS;
+  if (available < AT_ONCE_MS) {
+    // The search stops at its first check (a few hundred microseconds) with the best move so far.
+    limits.m_soft_ms = limits.m_hard_ms = 1;
+    limits.m_nodes = 1;
+    return;
+  }
+  CLOCK_BUDGET budget = CLOCK_BUDGET::for_clock(available, increment_ms, moves_to_go);
+  budget.m_hard_ms = std::min<std::int64_t>(budget.m_hard_ms, available);
+  budget.m_soft_ms = std::min(budget.m_soft_ms, budget.m_hard_ms);
+  budget.apply(limits);
 }
 
 }  // namespace xboard_time
