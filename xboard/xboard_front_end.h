@@ -100,8 +100,9 @@ class CLI {
   // side cannot move. The search thread makes the move.
   void tell_move();
 
-  // The thinking line of a report: "PLY SCORE TIME NODES PV" with the score in centipawns (mates
-  // as 100000 + N or -100000 - N, N in moves) and the time in centiseconds.
+  // The thinking line of a report: "PLY SCORE TIME NODES PV" with the time in centiseconds and
+  // the score in centipawns, or, whenever the report has a mate distance N (moves) whatever its
+  // score, 100000 + N or -100000 - N.
   static std::string thinking_line(const SEARCH_REPORT& report);
 
  private:
