@@ -189,8 +189,26 @@ bool CLI::next_line(INPUT_LINE& line) {
       return !line.m_end;
     }
     // The engine thinks on its own move.
-    // 1. "?", "result" and the quit commands act at once, wherever they stand. Lines looked at
-    //    before for this search hold none of them.
+    // 1. The head of the queue: a line beside the search, or one that drops it, goes first (a "?"
+    //    behind "remove" and a move is meant for the search the move starts).
+    if (!m_queue.empty() && !m_queue.front().m_end) {
+      const std::string& word = m_queue.front().m_word;
+      if (is_beside_search(word)) {
+        line = std::move(m_queue.front());
+        m_queue.pop_front();
+        if (m_scanned > 0) --m_scanned;
+        return true;
+      }
+      if (is_drop(word)) {
+        const std::string text = m_queue.front().m_text;
+        lock.unlock();
+        drop_search(text);
+        lock.lock();
+        continue;
+      }
+    }
+    // 2. The head waits for the move. Behind it "?", "result" and the quit commands act at once.
+    //    Lines looked at before for this search hold none of them.
     bool dropped = false;
     while (m_scanned < m_queue.size() && !m_queue[m_scanned].m_end) {
       const std::string& word = m_queue[m_scanned].m_word;
@@ -212,23 +230,6 @@ bool CLI::next_line(INPUT_LINE& line) {
       ++m_scanned;
     }
     if (dropped) continue;
-    // 2. The head of the queue: a line beside the search, a line that drops it, or one that waits.
-    if (!m_queue.empty() && !m_queue.front().m_end) {
-      const std::string& word = m_queue.front().m_word;
-      if (is_beside_search(word)) {
-        line = std::move(m_queue.front());
-        m_queue.pop_front();
-        if (m_scanned > 0) --m_scanned;
-        return true;
-      }
-      if (is_drop(word)) {
-        const std::string text = m_queue.front().m_text;
-        lock.unlock();
-        drop_search(text);
-        lock.lock();
-        continue;
-      }
-    }
     m_queue_changed.wait(lock);
   }
 }

@@ -14,16 +14,15 @@
 // lines and the thinking lines, and finishes an engine move (the "move" reply, the move played, its
 // log lines). Each thread writes through its own pair of LINE_STREAMs, so lines never mix.
 //
-// While the engine thinks on its own move the loop looks at the whole queue:
-// - "?", "result" and the quit commands act at once, wherever they stand: "?" makes the engine move
-//   now, "result" drops the search without a move (the line itself is then handled in its turn),
-//   the quit commands end the process;
-// - at the head of the queue, "post", "nopost" (for the next search), "." and the commands accepted
-//   without a reply are handled beside the search; "force", "new", "setboard", "undo" and "remove"
-//   drop the search without a move and then act on the game as it stood before it;
+// While the engine thinks on its own move the loop looks at the queue:
+// - at its head, "post", "nopost" (for the next search), "." and the commands accepted without a
+//   reply are handled beside the search; "force", "new", "setboard", "undo" and "remove" drop the
+//   search without a move and then act on the game as it stood before it;
 // - any other line at the head (a move, "ping", a clock line, the end of input, ...) waits for the
-//   move, and so does every line behind it: "go", "ping 1", "force" gives the move, "pong 1", and
-//   then force mode.
+//   move, and so does every line behind it ("go", "ping 1", "force" gives the move, "pong 1", and
+//   then force mode), except "?", "result" and the quit commands, which act at once wherever they
+//   stand: "?" makes the engine move now, "result" drops the search without a move (the line
+//   itself is then handled in its turn), the quit commands end the process.
 // Dropping and answering are settled once per search (m_settled): a search that has already begun
 // its "move" reply when a line drops it makes its move, and the line then acts on the game with it.
 // While analysing, a line that changes the position or leaves the analysis stops it first, the
