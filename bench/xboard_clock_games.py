@@ -2,11 +2,12 @@
 """Sudden-death games between two xboard-mode engines, with the clocks kept here.
 
 usage: xboard_clock_games.py [--engine CMD] [--games N] [--plies N] [--base-ms MS]
-                             [--openings FILE] [--log FILE]
+                             [--openings FILE] [--first K] [--log FILE]
 
 Each game starts from the next position of the openings file (FEN per line, the first four fields
-are enough; default: the start position only) and is played on to --plies half-moves whatever the
-position (draws by rule are not claimed); only a mate or stalemate ends it earlier. Every engine
+are enough; from the K-th, counted from 0; default: the start position only) and is played on
+to --plies half-moves whatever the position (draws by rule are not claimed); only a mate or
+stalemate ends it earlier. Every engine
 gets "time" and "otim" in centiseconds before each of its moves, as xboard sends them, and its
 clock is charged the wall time from the line that asked for the move ("go" or the opponent's move)
 to its "move" reply. A clock below zero when the reply arrives is a flag. With a base of whole
@@ -140,6 +141,7 @@ def main():
     ap.add_argument("--plies", type=int, default=800)
     ap.add_argument("--base-ms", type=int, default=1000)
     ap.add_argument("--openings", default="")
+    ap.add_argument("--first", type=int, default=0)
     ap.add_argument("--log", default="")
     args = ap.parse_args()
     fens = [START]
@@ -149,7 +151,7 @@ def main():
     log = open(args.log, "w") if args.log else None
     faults = 0
     for g in range(args.games):
-        fen = fens[g % len(fens)]
+        fen = fens[(args.first + g) % len(fens)]
         played, least, slowest, end, fault = play_game(args.engine, fen, args.plies, args.base_ms, log)
         faults += fault
         print(f"game {g + 1}: {played} plies, least left {least:.1f} ms, slowest move {slowest:.1f} ms, "
