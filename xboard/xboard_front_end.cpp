@@ -293,7 +293,7 @@ void CLI::cmd_setboard() {
 }
 
 void CLI::begin_game(const char* label) {
-  // A new history: the move limit and the table of reached positions count this game.
+  // A new history: the table of reached positions counts this game.
   m_reached.clear();
   m_log << label << std::endl;
   m_session.board().show_board(m_log);

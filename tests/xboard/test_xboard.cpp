@@ -306,7 +306,6 @@ TEST(Xboard, AGameHasNoLimitOnItsLength) {
   EXPECT_EQ(after_prefix(log, "opponent move made: ").size(), 1201u);
   EXPECT_EQ(after_prefix(log, "My move: ").size(), 1u);
   EXPECT_EQ(count_lines(log, "UNDO: nothing to undo"), 0);
-  EXPECT_EQ(count_lines(log, "too many moves"), 0);
   xb.engine.close_input();
   EXPECT_EQ(xb.engine.wait_exit(), 0);
 }
