@@ -19,6 +19,7 @@ DISPATCHER::DISPATCHER(int n_workers, std::ostream& out, int trace)
       m_hard_deadline(),
       m_start_nodes(0),
       m_iteration(0),
+      m_first_iteration(0),
       m_root_best(MOVE()),
       m_root_moves(nullptr) {
   ZK_ASSERT(n_workers == 0);

@@ -75,6 +75,7 @@ class DISPATCHER {
   SEARCH_LIMITS::CLOCK::time_point m_hard_deadline;
   std::uint64_t m_start_nodes;  // total_nodes() when the running search started
   int m_iteration;              // the running iteration's depth in plies
+  int m_first_iteration;        // the running search's first iteration
   MOVE m_root_best;             // the root move last reported or answered
   const std::vector<MOVE>* m_root_moves;  // the running search's root moves; null: all
 

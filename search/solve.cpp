@@ -108,6 +108,7 @@ void DISPATCHER::run_iterations(const BOARD& board, int min_depth, int max_depth
   m_hard_deadline = m_start + std::chrono::milliseconds(limits != nullptr ? limits->m_hard_ms : 0);
   m_start_nodes = total_nodes();
   m_poll_countdown = POLL_INTERVAL;
+  m_first_iteration = min_depth;
   const bool soft = m_limits != nullptr && limits->m_soft_ms > 0;
   const CLOCK::time_point soft_deadline = m_start + std::chrono::milliseconds(soft ? limits->m_soft_ms : 0);
   CLOCK::duration last_length{}, previous_length{};
@@ -190,10 +191,20 @@ void DISPATCHER::send_report(std::int32_t score, bool complete) {
   }
   report.m_pv_length = length;
   for (int i = 0; i < length; ++i) report.m_pv[i] = pv[i];
-  // Mate scores carry no distance: the line's length gives it when the line ends in the mate.
-  if ((score == SCORE::MAX || score == SCORE::MIN) && ends_in_mate(*m_root, report.m_pv, length)) {
-    if (score == SCORE::MAX && length % 2 == 1) report.m_mate = (length + 1) / 2;
-    if (score == SCORE::MIN && length % 2 == 0) report.m_mate = -(length / 2);
+  // Mate scores carry no distance; the iteration gives it. A mate shows only in a full-width node,
+  // at most depth - 2 plies below the root: at depth d giving mate takes at most (d - 1) / 2 moves
+  // and being mated (d - 2) / 2. The loop ends at the first mate score, so past the first iteration
+  // the one before saw none and the bound is the distance. The variation is no proof of it (its
+  // defending moves need not be the best: a mate in 3 can show a line that mates in 2), and serves
+  // only in a first iteration deeper than the shallowest, where a shorter mate than the bound may
+  // be what was found.
+  if (score == SCORE::MAX || score == SCORE::MIN) {
+    const bool giving = score == SCORE::MAX;
+    int moves = std::max(1, giving ? (m_iteration - 1) / 2 : (m_iteration - 2) / 2);
+    if (m_iteration == m_first_iteration && ends_in_mate(*m_root, report.m_pv, length) &&
+        length % 2 == (giving ? 1 : 0))
+      moves = std::min(moves, giving ? (length + 1) / 2 : length / 2);
+    report.m_mate = giving ? moves : -moves;
   }
   if (!complete) m_root_best = report.m_pv[0];
   (*m_sink)(report);

@@ -160,8 +160,22 @@ bool GAME_SESSION::start(SEARCH_LIMITS limits, SEARCH_REPORT_SINK sink, DONE_CAL
 }
 
 void GAME_SESSION::run_search(BOARD root, SEARCH_LIMITS limits, SEARCH_REPORT_SINK sink, DONE_CALLBACK done) {
-  m_driver->solve(root, limits, sink);
-  const MOVE best = m_driver->m_best_move;
+  // The front ends see only moves pieces really make: every report's line is checked against the
+  // legal moves along it, and the answer against the root's.
+  SEARCH_REPORT_SINK checked;
+  if (sink) {
+    checked = [&sink, &root](const SEARCH_REPORT& report) {
+      SEARCH_REPORT real = report;
+      real.keep_real_moves(root);
+      sink(real);
+    };
+  }
+  m_driver->solve(root, limits, checked);
+  MOVE best = real_move(root, m_driver->m_best_move);
+  if (best.empty()) {
+    const MOVE_MAKER legal(root);
+    if (legal.m_count > 0) best = legal.move(0);
+  }
   if (limits.m_infinite) {
     // The answer to an infinite search waits for the word to stop.
     std::unique_lock<std::mutex> lock(m_mutex);

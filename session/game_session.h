@@ -15,7 +15,9 @@
 // Search: start copies the current position and runs the driver on it on the search thread, with the
 // caller's limits, report sink and done callback. The book is probed first, as in every search, when
 // a database is loaded. The done callback receives the chosen move (in the searched position's
-// side-relative frame; empty only when that position has no legal move) and the searched position.
+// side-relative frame, always one of its legal moves; empty only when it has none) and the searched
+// position. Reports reach the sink with their lines cut to moves pieces really make
+// (SEARCH_REPORT::keep_real_moves), so a front end writes them as they come.
 // With limits.m_infinite the done callback waits for stop() even when the search ends by itself
 // (a mate found, the deepest iteration done), so that a front end never answers an infinite search
 // before it is told to. The session owns the stop flag: limits.m_stop is replaced by it.

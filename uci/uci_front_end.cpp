@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <filesystem>
 #include <sstream>
 #include <utility>
 
@@ -67,6 +68,30 @@ std::string text_from_word(const std::string& line, std::size_t index) {
   while (end > i && is_blank(line[end - 1])) --end;
   return line.substr(i, end - i);
 }
+
+}  // namespace
+
+std::string quote_input(const std::string& text) {
+  // Input echoed in an info line: control bytes (and bytes past ASCII, which need not form UTF-8)
+  // would reach the interface raw, and a line of megabytes would come back whole.
+  static const char HEX[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    const bool plain = byte >= 0x20 && byte < 0x7f;
+    if (out.size() + (plain ? 1 : 4) > MAX_QUOTED_LENGTH) return out + "...";
+    if (plain) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += HEX[byte >> 4];
+      out += HEX[byte & 15];
+    }
+  }
+  return out;
+}
+
+namespace {
 
 bool is_command(const std::string& word) {
   static const char* const COMMANDS[] = {"uci",  "debug", "isready", "setoption", "register", "ucinewgame",
@@ -184,9 +209,9 @@ int UCI::run() {
   while (std::getline(m_input, line)) {
     if (!handle(line)) return 0;
   }
-  // The end of input: a search that only stop could end is stopped; any other one answers first.
-  if (m_session.is_searching() && (m_go.m_infinite || m_pondering.load())) m_session.stop();
-  m_session.wait();
+  // The end of input: nobody is left to wait for a long search, so the running one stops as at
+  // "stop" and answers.
+  finish_search();
   return 0;
 }
 
@@ -198,14 +223,14 @@ bool UCI::handle(const std::string& line) {
   const std::vector<std::string> words = split_words(line);
   // Unknown words before the command are skipped, as the protocol asks.
   const std::size_t at = command_at(words);
-  if (at > 0) info_string("ignored: " + join(words, 0, at));
+  if (at > 0) info_string("ignored: " + quote_input(join(words, 0, at)));
   if (at == words.size()) return true;
 
   const std::string& command = words[at];
   const std::size_t first = at + 1;
   const std::string rest = join(words, first, words.size());
   auto no_arguments = [&]() {
-    if (!rest.empty()) info_string("ignored: " + rest);
+    if (!rest.empty()) info_string("ignored: " + quote_input(rest));
   };
 
   if (command == "uci") {
@@ -270,11 +295,11 @@ void UCI::cmd_setoption(const std::string& line, const std::vector<std::string>&
   if (key == "mindepth" || key == "maxdepth") {
     std::int64_t n = 0;
     if (!parse_number(value, n)) {
-      info_string("setoption " + name + ": the value must be a number; ignored");
+      info_string("setoption " + quote_input(name) + ": the value must be a number; ignored");
       return;
     }
     if (n < LEAST_DEPTH || n > DEEPEST_DEPTH)
-      info_string("setoption " + name + ": " + value + " is outside " + std::to_string(LEAST_DEPTH) + ".." +
+      info_string("setoption " + quote_input(name) + ": " + quote_input(value) + " is outside " + std::to_string(LEAST_DEPTH) + ".." +
                   std::to_string(DEEPEST_DEPTH) + "; " + std::to_string(clamp_depth(n)) + " is used");
     if (key == "mindepth") set_min_depth(clamp_depth(n));
     else set_max_depth(clamp_depth(n));
@@ -284,10 +309,10 @@ void UCI::cmd_setoption(const std::string& line, const std::vector<std::string>&
     } else if (lower(value) == "true" || lower(value) == "false") {
       m_own_book = lower(value) == "true";
     } else {
-      info_string("setoption " + name + ": the value must be true or false; ignored");
+      info_string("setoption " + quote_input(name) + ": the value must be true or false; ignored");
     }
   } else {
-    info_string("setoption: no option " + (name.empty() ? std::string("(no name)") : name) + "; ignored");
+    info_string("setoption: no option " + (name.empty() ? std::string("(no name)") : quote_input(name)) + "; ignored");
   }
 }
 
@@ -309,16 +334,22 @@ void UCI::set_book_file(const std::string& file) {
     info_string("no book");
     return;
   }
+  // A FIFO or a device would block the open (or never end): only a regular file is read.
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::status(file, error)) && !OGDB::is_regular_file(file)) {
+    info_string("book " + quote_input(file) + ": not a regular file; nothing loaded");
+    return;
+  }
   m_book.read(file);  // reports on standard error
-  if (m_book.m_table.empty()) info_string("book " + file + ": nothing loaded");
-  else info_string("book " + file + ": " + std::to_string(m_book.m_table.size()) + " positions");
+  if (m_book.m_table.empty()) info_string("book " + quote_input(file) + ": nothing loaded");
+  else info_string("book " + quote_input(file) + ": " + std::to_string(m_book.m_table.size()) + " positions");
 }
 
 void UCI::cmd_position(const std::vector<std::string>& words, std::size_t first) {
   std::size_t i = first;
   std::vector<std::string> ignored;
   while (i < words.size() && words[i] != "startpos" && words[i] != "fen") ignored.push_back(words[i++]);
-  if (!ignored.empty()) info_string("ignored: " + join(ignored, 0, ignored.size()));
+  if (!ignored.empty()) info_string("ignored: " + quote_input(join(ignored, 0, ignored.size())));
   if (i == words.size()) {
     info_string("position needs startpos or fen; position unchanged");
     return;
@@ -331,21 +362,21 @@ void UCI::cmd_position(const std::vector<std::string>& words, std::size_t first)
     const std::string fen = join(words, i, moves_at);
     std::string rest;
     if (!m_session.set_fen(fen, &rest)) {
-      info_string("invalid FEN " + fen + "; position unchanged");
+      info_string("invalid FEN " + quote_input(fen) + "; position unchanged");
       return;
     }
     // The move counters may follow; the engine keeps neither.
     const std::vector<std::string> tail = split_words(rest);
     std::int64_t n = 0;
     if (tail.size() > 2 || !std::all_of(tail.begin(), tail.end(), [&](const std::string& w) { return parse_number(w, n); }))
-      info_string("ignored after the FEN: " + rest);
+      info_string("ignored after the FEN: " + quote_input(rest));
   } else {
-    if (moves_at > i) info_string("ignored: " + join(words, i, moves_at));
+    if (moves_at > i) info_string("ignored: " + quote_input(join(words, i, moves_at)));
     m_session.set_start();
   }
   for (std::size_t m = moves_at + 1; m < words.size(); ++m) {
     if (!m_session.play_move(words[m])) {
-      info_string("illegal move " + words[m] + " (move " + std::to_string(m - moves_at) +
+      info_string("illegal move " + quote_input(words[m]) + " (move " + std::to_string(m - moves_at) +
                   " of the list); the moves from it on are ignored");
       return;
     }
@@ -355,7 +386,7 @@ void UCI::cmd_position(const std::vector<std::string>& words, std::size_t first)
 void UCI::cmd_go(const std::vector<std::string>& words, std::size_t first) {
   const CLOCK::time_point received = CLOCK::now();
   const UCI_GO go = parse_go(std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(first), words.end()));
-  if (!go.m_ignored.empty()) info_string("ignored: " + join(go.m_ignored, 0, go.m_ignored.size()));
+  if (!go.m_ignored.empty()) info_string("ignored: " + quote_input(join(go.m_ignored, 0, go.m_ignored.size())));
   finish_search();  // a go during a search: that search answers first
   start_search(go, received);
 }
@@ -367,7 +398,7 @@ void UCI::start_search(const UCI_GO& go, CLOCK::time_point received) {
   std::vector<MOVE> root_moves;
   for (const std::string& text : go.m_searchmoves) {
     const MOVE m = read_coordinate_move(board, legal, text);
-    if (m.empty()) info_string("searchmoves: " + text + " is no legal move; ignored");
+    if (m.empty()) info_string("searchmoves: " + quote_input(text) + " is no legal move; ignored");
     else if (std::find(root_moves.begin(), root_moves.end(), m) == root_moves.end()) root_moves.push_back(m);
   }
 
@@ -440,7 +471,7 @@ void UCI::on_report(const SEARCH_REPORT& report) {
   std::ostringstream line;
   line << "info depth " << report.m_depth << " score ";
   if (report.m_mate != 0) line << "mate " << report.m_mate;
-  else line << "cp " << centipawns(report.m_score);
+  else line << "cp " << report.score_cp();
   const std::int64_t ms = report.m_elapsed_ms;
   const std::uint64_t nps = report.m_nodes * 1000 / static_cast<std::uint64_t>(ms > 0 ? ms : 1);
   line << " nodes " << report.m_nodes << " nps " << nps << " time " << ms;

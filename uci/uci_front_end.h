@@ -43,9 +43,8 @@
 //   position; an illegal or malformed move ends the move list of "position" there; "stop" and
 //   "ponderhit" without a search are ignored; "go" before any "position" searches the start
 //   position.
-// - run() returns 0 at "quit" or at the end of input, after the running search has answered: at the
-//   end of input a search that nothing else could end (infinite, ponder) is stopped, any other one
-//   is left to finish.
+// - run() returns 0 at "quit" or at the end of input, after the running search has answered: the
+//   end of input stops it as "stop" does (an interface that has gone leaves nobody to wait for it).
 // - Output lines are written whole under one mutex: the search thread's info and bestmove lines
 //   never interleave with the reading thread's replies.
 #pragma once
@@ -81,6 +80,11 @@ struct UCI_GO {
 // range (times at MAX_TIME_MS); a negative one reads as 0; a keyword without a number after it is
 // ignored.
 UCI_GO parse_go(const std::vector<std::string>& words);
+
+// Text taken from the input as an info line shows it: at most MAX_QUOTED_LENGTH characters (then
+// "..."), every byte outside printable ASCII written as \xNN (two lower-case hex digits).
+constexpr std::size_t MAX_QUOTED_LENGTH = 100;
+std::string quote_input(const std::string& text);
 
 // The words of a line, split at white space.
 std::vector<std::string> split_words(const std::string& line);
