@@ -149,6 +149,7 @@ bool GAME_SESSION::start(SEARCH_LIMITS limits, SEARCH_REPORT_SINK sink, DONE_CAL
     if (m_searching) return false;
     m_searching = true;
     m_stop.store(false);
+    m_ponder = limits.m_ponder;
     root = m_board;
   }
   // The previous search's thread has called its done callback; it only has to end.
@@ -176,10 +177,14 @@ void GAME_SESSION::run_search(BOARD root, SEARCH_LIMITS limits, SEARCH_REPORT_SI
     const MOVE_MAKER legal(root);
     if (legal.m_count > 0) best = legal.move(0);
   }
-  if (limits.m_infinite) {
-    // The answer to an infinite search waits for the word to stop.
+  // The answer to an infinite search waits for the word to stop, that of a ponder search for stop or
+  // ponderhit.
+  const auto may_answer = [this, &limits] {
+    return m_stop.load() || (!limits.m_infinite && (limits.m_ponder == nullptr || !limits.m_ponder->load()));
+  };
+  {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_finished.wait(lock, [this] { return m_stop.load(); });
+    m_finished.wait(lock, may_answer);
   }
   if (done) done(best, root);
   {
@@ -194,6 +199,14 @@ void GAME_SESSION::stop() {
     // Under the mutex, so that a search holding its answer cannot miss the wake-up.
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stop.store(true);
+  }
+  m_finished.notify_all();
+}
+
+void GAME_SESSION::ponderhit() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_searching && m_ponder != nullptr) m_ponder->store(false);
   }
   m_finished.notify_all();
 }

@@ -19,6 +19,7 @@ using CLOCK = SEARCH_LIMITS::CLOCK;
 constexpr int LEAST_DEPTH = 2;  // the search's first iteration is never shallower
 constexpr int DEEPEST_DEPTH = SEARCH_LIMITS::MAX_SEARCH_DEPTH;
 const char* const EMPTY_STRING_OPTION = "<empty>";
+constexpr std::int64_t MAX_MOVE_OVERHEAD_MS = 5000;
 
 bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -192,8 +193,9 @@ UCI::UCI(const PARAM& param, std::istream& input, std::ostream& output, std::ost
       m_max_depth_set(m_max_depth_given),
       m_own_book(!param.m_ogdb_file.empty()),
       m_book_file(param.m_ogdb_file),
+      m_move_overhead(CLOCK_BUDGET::LATENCY_MS),
+      m_ponder_flag(false),
       m_pondering(false),
-      m_superseded(false),
       m_have_report(false) {
   m_book.m_table.swap(THE_OGDB.m_table);
 }
@@ -244,6 +246,7 @@ bool UCI::handle(const std::string& line) {
   } else if (command == "ucinewgame") {
     no_arguments();
     m_session.set_start();
+    m_game_start.clear();
   } else if (command == "position") {
     cmd_position(words, first);
   } else if (command == "go") {
@@ -273,6 +276,9 @@ void UCI::cmd_uci() {
   say("option name MaxDepth type spin default " + std::to_string(m_default_max_depth) + depths);
   say(std::string("option name OwnBook type check default ") + (m_own_book ? "true" : "false"));
   say("option name BookFile type string default " + (m_book_file.empty() ? EMPTY_STRING_OPTION : m_book_file));
+  say("option name Ponder type check default false");
+  say("option name Move Overhead type spin default " + std::to_string(CLOCK_BUDGET::LATENCY_MS) + " min 0 max " +
+      std::to_string(MAX_MOVE_OVERHEAD_MS));
   say("uciok");
 }
 
@@ -311,6 +317,21 @@ void UCI::cmd_setoption(const std::string& line, const std::vector<std::string>&
     } else {
       info_string("setoption " + quote_input(name) + ": the value must be true or false; ignored");
     }
+  } else if (key == "ponder") {
+    // The interface sends go ponder only to an engine that lists the option; pondering needs no
+    // setting of its own.
+    if (lower(value) != "true" && lower(value) != "false")
+      info_string("setoption " + quote_input(name) + ": the value must be true or false; ignored");
+  } else if (key == "move overhead") {
+    std::int64_t n = 0;
+    if (!parse_number(value, n)) {
+      info_string("setoption " + quote_input(name) + ": the value must be a number; ignored");
+      return;
+    }
+    if (n < 0 || n > MAX_MOVE_OVERHEAD_MS)
+      info_string("setoption " + quote_input(name) + ": " + quote_input(value) + " is outside 0.." +
+                  std::to_string(MAX_MOVE_OVERHEAD_MS) + "; the nearest is used");
+    m_move_overhead = std::min<std::int64_t>(std::max<std::int64_t>(n, 0), MAX_MOVE_OVERHEAD_MS);
   } else {
     info_string("setoption: no option " + (name.empty() ? std::string("(no name)") : quote_input(name)) + "; ignored");
   }
@@ -358,28 +379,45 @@ void UCI::cmd_position(const std::vector<std::string>& words, std::size_t first)
   ++i;
   std::size_t moves_at = i;
   while (moves_at < words.size() && words[moves_at] != "moves") ++moves_at;
-  if (from_fen) {
+  const std::string start = from_fen ? "fen " + join(words, i, moves_at) : std::string("startpos");
+  std::size_t first_move = moves_at + 1;
+  const std::size_t given = words.size() > moves_at ? words.size() - first_move : 0;
+  // An interface sends the whole game before every go. When it only adds moves to the game the
+  // session holds, those alone are played: replaying hundreds of moves would come off the clock.
+  const bool continues = !m_game_start.empty() && start == m_game_start && given >= m_game_moves.size() &&
+                         std::equal(m_game_moves.begin(), m_game_moves.end(), words.begin() + static_cast<std::ptrdiff_t>(first_move));
+  if (continues) {
+    if (!m_game_start_note.empty()) info_string(m_game_start_note);
+    first_move += m_game_moves.size();
+  } else if (from_fen) {
     const std::string fen = join(words, i, moves_at);
     std::string rest;
     if (!m_session.set_fen(fen, &rest)) {
       info_string("invalid FEN " + quote_input(fen) + "; position unchanged");
       return;
     }
+    m_game_start = start;
+    m_game_start_note.clear();
+    m_game_moves.clear();
     // The move counters may follow; the engine keeps neither.
     const std::vector<std::string> tail = split_words(rest);
     std::int64_t n = 0;
     if (tail.size() > 2 || !std::all_of(tail.begin(), tail.end(), [&](const std::string& w) { return parse_number(w, n); }))
-      info_string("ignored after the FEN: " + quote_input(rest));
+      info_string(m_game_start_note = "ignored after the FEN: " + quote_input(rest));
   } else {
-    if (moves_at > i) info_string("ignored: " + quote_input(join(words, i, moves_at)));
+    m_game_start = start;
+    m_game_start_note.clear();
+    m_game_moves.clear();
+    if (moves_at > i) info_string(m_game_start_note = "ignored: " + quote_input(join(words, i, moves_at)));
     m_session.set_start();
   }
-  for (std::size_t m = moves_at + 1; m < words.size(); ++m) {
+  for (std::size_t m = first_move; m < words.size(); ++m) {
     if (!m_session.play_move(words[m])) {
       info_string("illegal move " + quote_input(words[m]) + " (move " + std::to_string(m - moves_at) +
                   " of the list); the moves from it on are ignored");
       return;
     }
+    m_game_moves.push_back(words[m]);
   }
 }
 
@@ -402,10 +440,8 @@ void UCI::start_search(const UCI_GO& go, CLOCK::time_point received) {
     else if (std::find(root_moves.begin(), root_moves.end(), m) == root_moves.end()) root_moves.push_back(m);
   }
 
-  m_go = go;
   m_have_report = false;
-  m_superseded.store(false);
-  m_pondering.store(go.m_ponder);
+  m_pondering = go.m_ponder;
 
   // The book answers a game move at once; analysis (infinite, ponder, a chosen set of moves) searches.
   MOVE book_move = MOVE();
@@ -419,6 +455,11 @@ void UCI::start_search(const UCI_GO& go, CLOCK::time_point received) {
 
   SEARCH_LIMITS limits = limits_for(go, board.m_color == L, received);
   limits.m_root_moves = std::move(root_moves);
+  if (go.m_ponder) {
+    // Cleared by ponderhit through the session; the search then goes on under the go line's budgets.
+    m_ponder_flag.store(true);
+    limits.m_ponder = &m_ponder_flag;
+  }
   const bool started = m_session.start(
       limits, [this](const SEARCH_REPORT& report) { on_report(report); },
       [this](MOVE move, const BOARD& root) { on_done(move, root); });
@@ -428,22 +469,23 @@ void UCI::start_search(const UCI_GO& go, CLOCK::time_point received) {
 SEARCH_LIMITS UCI::limits_for(const UCI_GO& go, bool white_to_move, CLOCK::time_point received) {
   SEARCH_LIMITS limits;
   limits.m_start = received;
-  if (go.m_infinite || go.m_ponder) {
-    // Until stop (or ponderhit, which starts the timed search afresh).
+  if (go.m_infinite) {
+    // Until stop. (A ponder search gets the go line's limits: the flag lifts them until ponderhit.)
     limits.m_infinite = true;
     limits.m_min_depth = m_min_depth;
     return limits;
   }
   bool budget = false;
   if (go.m_movetime >= 0) {
-    CLOCK_BUDGET::for_move_time(go.m_movetime).apply(limits);
+    CLOCK_BUDGET::for_move_time(go.m_movetime, m_move_overhead).apply(limits);
     budget = true;
   } else {
     const std::int64_t time_left = white_to_move ? go.m_wtime : go.m_btime;
     const std::int64_t increment = white_to_move ? go.m_winc : go.m_binc;
     if (time_left >= 0) {
       const int moves_to_go = static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(go.m_movestogo, 0), INT_MAX));
-      CLOCK_BUDGET::for_clock(time_left, std::max<std::int64_t>(increment, 0), moves_to_go).apply(limits);
+      CLOCK_BUDGET::for_clock(time_left, std::max<std::int64_t>(increment, 0), moves_to_go, m_move_overhead)
+          .apply(limits);
       budget = true;
     }
   }
@@ -480,8 +522,6 @@ void UCI::on_report(const SEARCH_REPORT& report) {
 }
 
 void UCI::on_done(MOVE move, const BOARD& root) {
-  m_pondering.store(false);
-  if (m_superseded.load()) return;
   if (move.empty()) {
     say("bestmove 0000");
     return;
@@ -496,19 +536,18 @@ void UCI::on_done(MOVE move, const BOARD& root) {
 }
 
 void UCI::cmd_stop() {
+  // A ponder search stopped is over for good: a ponderhit after it finds nothing to hit.
+  m_pondering = false;
   if (m_session.is_searching()) m_session.stop();
 }
 
 void UCI::cmd_ponderhit() {
-  if (!m_session.is_searching() || !m_pondering.load()) return;
-  // The ponder search ends without answering; the same go, now on the engine's clock, starts afresh.
-  const CLOCK::time_point hit = CLOCK::now();
-  m_superseded.store(true);
-  m_session.stop();
-  m_session.wait();
-  UCI_GO go = m_go;
-  go.m_ponder = false;
-  start_search(go, hit);
+  // The ponder search goes on, now on the engine's clock counted from here, in the position it
+  // pondered (a "position" since then does not change what it searches); one that has already
+  // ended answers at once.
+  if (!m_pondering) return;
+  m_pondering = false;
+  m_session.ponderhit();
 }
 
 void UCI::cmd_legalmoves() {
@@ -519,6 +558,7 @@ void UCI::cmd_legalmoves() {
 }
 
 void UCI::finish_search() {
+  m_pondering = false;
   if (!m_session.is_searching()) return;
   m_session.stop();
   m_session.wait();
