@@ -21,6 +21,7 @@ DISPATCHER::DISPATCHER(int n_workers, std::ostream& out, int trace)
       m_start_nodes(0),
       m_budget_nodes(0),
       m_pondering(false),
+      m_depth_cap(0),
       m_iteration(0),
       m_first_iteration(0),
       m_root_best(MOVE()),

@@ -77,6 +77,7 @@ class DISPATCHER {
   std::uint64_t m_start_nodes;  // total_nodes() when the running search started
   std::uint64_t m_budget_nodes;  // total_nodes() when its node budget started (the ponderhit)
   bool m_pondering;              // a ponder search whose flag is still set
+  int m_depth_cap;               // the running search's last iteration once it is not pondering
   int m_iteration;              // the running iteration's depth in plies
   int m_first_iteration;        // the running search's first iteration
   MOVE m_root_best;             // the root move last reported or answered

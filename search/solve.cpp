@@ -111,6 +111,7 @@ void DISPATCHER::run_iterations(const BOARD& board, int min_depth, int max_depth
   m_start_nodes = m_budget_nodes = total_nodes();
   // 5.2 A ponder search runs without budgets or depth cap until its flag is cleared (ponder_hit).
   m_pondering = m_limits != nullptr && limits->m_ponder != nullptr && limits->m_ponder->load();
+  m_depth_cap = max_depth;
   const int last_depth = m_pondering ? std::max(max_depth, static_cast<int>(SEARCH_LIMITS::MAX_SEARCH_DEPTH)) : max_depth;
   m_poll_countdown = POLL_INTERVAL;
   m_first_iteration = min_depth;
@@ -125,7 +126,8 @@ void DISPATCHER::run_iterations(const BOARD& board, int min_depth, int max_depth
   // past INT_MAX.
   for (int d = min_depth; d <= last_depth; ++d) {
     // 6.1 A search stopped between iterations begins no other. Under a soft budget, no iteration that would likely end after it.
-    if (m_limits != nullptr && d > min_depth && poll_limits()) break;
+    // A ponder search hit after the iteration at its cap begins none past it.
+    if (m_limits != nullptr && d > min_depth && (poll_limits() || (!m_pondering && d > m_depth_cap))) break;
     if (soft && d > min_depth && !m_pondering) {
       double growth = FIRST_GROWTH;
       if (previous_length.count() > 0)
@@ -170,7 +172,7 @@ bool DISPATCHER::poll_limits() {
   if (!m_stopped) {
     const SEARCH_LIMITS& l = *m_limits;
     if (m_pondering && !l.m_ponder->load(std::memory_order_relaxed)) ponder_hit();
-    m_stopped = (l.m_stop != nullptr && l.m_stop->load(std::memory_order_relaxed)) ||
+    m_stopped = m_stopped || (l.m_stop != nullptr && l.m_stop->load(std::memory_order_relaxed)) ||
                 (!m_pondering && ((l.m_nodes > 0 && total_nodes() - m_budget_nodes >= l.m_nodes) ||
                                   (l.m_hard_ms > 0 && CLOCK::now() >= m_hard_deadline)));
   }
@@ -186,6 +188,8 @@ void DISPATCHER::ponder_hit() {
   m_hard_deadline = now + std::chrono::milliseconds(m_limits->m_hard_ms);
   m_soft_deadline = now + std::chrono::milliseconds(m_limits->m_soft_ms);
   m_budget_nodes = total_nodes();
+  // An iteration past the cap is not wanted: the last completed one (at the cap or deeper) answers.
+  if (m_iteration > m_depth_cap) m_stopped = true;
 }
 
 void DISPATCHER::send_report(std::int32_t score, bool complete) {
