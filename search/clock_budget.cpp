@@ -31,8 +31,9 @@ CLOCK_BUDGET CLOCK_BUDGET::for_clock(std::int64_t time_left_ms, std::int64_t inc
   const std::int64_t share = std::max<std::int64_t>(usable, 0) / moves + increment * 3 / 4;
   CLOCK_BUDGET budget;
   budget.m_hard_ms = std::min(share * HARD_FACTOR, usable / 2);
-  // Less than a millisecond to think: a search of its own would cost more than the move's share.
-  if (budget.m_hard_ms < 1) return at_once();
+  // A search this short costs more than it finds (it may end up to a millisecond past its budget,
+  // which a long game pays hundreds of times): the time left is kept for the moves to come.
+  if (budget.m_hard_ms < AT_ONCE_BELOW_MS) return at_once();
   budget.m_soft_ms = std::max<std::int64_t>(1, std::min(share, budget.m_hard_ms));
   return budget;
 }

@@ -3,10 +3,11 @@
 // CLOCK_BUDGET turns what a protocol says about the clock into the soft and hard budgets of
 // SEARCH_LIMITS. A reserve for process and pipe latency (the overhead, 30 ms unless the front end
 // is told another) is kept out of every budget, so that the move reaches the other side before the
-// clock runs out: no budget exceeds the time left less the reserve. With less than a millisecond to
-// think the budget is "at once": the search stops at its first check and answers the best move it
-// has by then (a clock can last hundreds of moves after that, each costing a fraction of a
-// millisecond).
+// clock runs out: no budget exceeds the time left less the reserve. With almost nothing left (a
+// clock's hard budget below AT_ONCE_BELOW_MS, a move time within its reserve) the budget is "at
+// once": the search stops at its first check and answers the best move it has by then, which costs
+// a fraction of a millisecond, so that a clock lasts hundreds of moves after that (a sudden-death
+// game of 1 s, 800 plies and more).
 //
 // - for_clock: time left and increment in milliseconds, moves to the next time control (0: the rest
 //   of the game). The reserve is the overhead, but at most half the time left. The move gets its
@@ -28,6 +29,8 @@ struct CLOCK_BUDGET {
   // The most of the time left (for_clock) and of a move time the reserve takes: 1 / fraction.
   static constexpr std::int64_t CLOCK_RESERVE_FRACTION = 2;
   static constexpr std::int64_t MOVE_TIME_RESERVE_FRACTION = 20;
+  // A clock's hard budget below this many milliseconds answers at once.
+  static constexpr std::int64_t AT_ONCE_BELOW_MS = 5;
   // Moves a clock without a time control is shared over.
   static constexpr std::int64_t SUDDEN_DEATH_MOVES = 40;
   // Moves added to the moves to go before a time control.
