@@ -208,6 +208,11 @@ TEST(Uci, PositionPlaysCastlingEnPassantAndPromotion) {
        "r3k2r/8/8/8/8/8/8/R3K2R w Qq - 4 3"},
       {"position startpos moves e2e4 a7a6 e4e5 d7d5", "rnbqkbnr/1pp1pppp/p7/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3"},
       {"position startpos moves e2e4 a7a6 e4e5 d7d5 e5d6", "rnbqkbnr/1pp1pppp/p2P4/8/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 3"},
+      // A game that grows plays only its new moves; one that does not is set up afresh.
+      {"position startpos moves e2e4 a7a6 e4e5", "rnbqkbnr/1ppppppp/p7/4P3/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 2"},
+      {"position startpos moves e2e4 a7a6 e4e5 d7d5 e5d6", "rnbqkbnr/1pp1pppp/p2P4/8/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 3"},
+      {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves e2e4 a7a6 e4e5",
+       "rnbqkbnr/1ppppppp/p7/4P3/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 2"},
       {"position fen 8/P6k/8/8/8/8/6Kp/8 w - - 0 1 moves a7a8q h2h1n", "Q7/7k/8/8/8/8/6K1/7n w - - 0 2"},
       {"position fen 1n5k/P7/8/8/8/8/8/K7 w - - 0 1 moves a7b8r", "1R5k/8/8/8/8/8/8/K7 b - - 0 1"},
       // The move counters are optional.
