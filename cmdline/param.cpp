@@ -25,6 +25,7 @@ int parse_int(const char* text) {
 }
 
 int clamp_depth(int depth) { return depth < MIN_DEPTH_LIMIT ? MIN_DEPTH_LIMIT : depth; }
+int clamp(int value, int least, int most) { return value < least ? least : value > most ? most : value; }
 
 [[noreturn]] void end_process(int status) {
   PARAM::EXIT_HOOK(status);
@@ -48,7 +49,12 @@ PARAM::PARAM(int argc, char** argv)
       m_seed(0),
       m_mode(MODE_NONE),
       m_max_depth_given(false),
-      m_mode_given(false) {
+      m_mode_given(false),
+      m_engine_full(false),
+      m_engine_given(false),
+      m_hash_mb(DEFAULT_HASH_MB),
+      m_threads(1),
+      m_move_time_ms(0) {
   m_seed = static_cast<int>(std::time(nullptr) % 1000000);
 
   // 1. Options and the command word, then the command's parameters. Every branch steps past at
@@ -107,6 +113,18 @@ void PARAM::parse_word() {
       std::cerr << "How many threads you think I can run, a?" << std::endl;
       end_process(1);
     }
+  } else if (is_word("--engine")) {
+    const char* name = take_value();
+    if (std::strcmp(name, "full") == 0) m_engine_full = true;
+    else if (std::strcmp(name, "classic") == 0) m_engine_full = false;
+    else usage(std::cout);
+    m_engine_given = true;
+  } else if (is_word("--hash")) {
+    m_hash_mb = clamp(take_number(), 1, MAX_HASH_MB);
+  } else if (is_word("--threads")) {
+    m_threads = clamp(take_number(), 1, MAX_THREADS);
+  } else if (is_word("--move_time")) {
+    m_move_time_ms = clamp(take_number(), 0, INT_MAX);
   } else if (is_word("--help")) {
     usage(std::cout);
   } else if (is_word("xboard")) {

@@ -18,6 +18,10 @@
 //
 // "uci" runs the UCI front end; like "xboard" it takes no parameters and needs min <= max depth.
 //
+// "--engine classic|full" (another name prints the usage text), "--hash MB", "--threads N" and
+// "--move_time MS" choose and size the engine; numbers outside their range are taken as its nearest
+// end. The usage text does not list them.
+//
 // After the constructor, m_mode is never MODE_NONE, both depths are at least 2 and
 // m_min_depth <= m_max_depth. An empty argument vector reads as a command line without arguments.
 #pragma once
@@ -53,6 +57,17 @@ class PARAM {
   int m_mode;
   bool m_max_depth_given;  // "--max_depth" was on the command line
   bool m_mode_given;       // a command word chose the mode (MODE_XBOARD is also the default)
+  // The engine of the xboard and epd modes ("--engine classic|full", classic by default); given
+  // before "uci" it is the default of the UCI option Engine (full otherwise).
+  bool m_engine_full;
+  bool m_engine_given;
+  int m_hash_mb;       // "--hash": the full engine's table, MB (1 to MAX_HASH_MB)
+  int m_threads;       // "--threads": the full engine's search threads (1 to MAX_THREADS)
+  int m_move_time_ms;  // "--move_time": the epd mode's time per position, ms; 0: the depth range
+
+  static constexpr int DEFAULT_HASH_MB = 64;
+  static constexpr int MAX_HASH_MB = 65536;
+  static constexpr int MAX_THREADS = 256;
 
   PARAM(int argc, char** argv);
 

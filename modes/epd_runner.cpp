@@ -16,6 +16,12 @@
 // it, and the transposition table (which the search does not read) is wiped before the writer
 // takes the line.
 //
+// Engines: the classic driver by default; "--engine full" searches with the full engine instead
+// (the book asked first, as the driver does; its table and histories cleared before each line; no
+// iteration lines; the node figure is the search's own count). "--move_time MS" gives each line
+// MS milliseconds instead of the depth range, with either engine; the output then depends on the
+// machine's speed, so with -j it is no longer the same as one thread's.
+//
 // Several positions at once (-j N): every line is read first, on one thread. N workers, each with
 // its own search driver writing into its own buffer, take the lines to search in file order; one
 // writer (the calling thread) takes the lines in file order, waits for each one's result and
@@ -46,6 +52,10 @@
 #include "book/ogdb.h"
 #include "core/board.h"
 #include "core/clock_ms.h"
+#include "full/full_engine.h"
+#include "movegen/move_maker.h"
+#include "search/clock_budget.h"
+#include "search/engine_options.h"
 #include "search/dispatcher.h"
 #include "search/tt.h"
 
@@ -176,19 +186,74 @@ struct LINE_RESULT {
   double avg_cut = 0.0;
 };
 
-// Searches the case on driver and writes its report and verdict to the driver's stream; the
-// driver's counters are zeroed afterwards.
-LINE_RESULT search_case(DISPATCHER& driver, const TEST_CASE& c, const PARAM& param) {
+// One searcher of the run: the classic driver, and the full engine when the run asks for it.
+struct SEARCHER {
+  SEARCHER(std::ostream& out, const PARAM& param) : m_driver(0, out, param.m_trace) {
+    if (param.m_engine_full) {
+      m_full = std::make_unique<full::FULL_ENGINE>();
+      std::string message;
+      m_full->set_option(engine_option::HASH, std::to_string(param.m_hash_mb), message);
+      m_full->set_option(engine_option::THREADS, std::to_string(param.m_threads), message);
+    }
+  }
+  DISPATCHER m_driver;
+  std::unique_ptr<ENGINE> m_full;
+};
+
+// The limits of a line: its time, else the depth range.
+SEARCH_LIMITS line_limits(const PARAM& param) {
+  SEARCH_LIMITS limits;
+  if (param.m_move_time_ms > 0) {
+    CLOCK_BUDGET::for_move_time(param.m_move_time_ms).apply(limits);
+    limits.m_min_depth = 2;
+    limits.m_max_depth = 0;
+  } else {
+    limits.m_min_depth = param.m_min_depth;
+    limits.m_max_depth = param.m_max_depth;
+  }
+  return limits;
+}
+
+// The full engine's move for the case: the book's when it has one, else the search's.
+MOVE search_full(ENGINE& engine, const TEST_CASE& c, const PARAM& param, std::uint32_t& nodes) {
+  nodes = 0;
+  const MOVE_MAKER legal(c.board);
+  MOVE book_move = MOVE();
+  if (THE_OGDB.probe(c.board, legal, book_move)) return book_move;
+  engine.new_game();
+  SEARCH_TASK task;
+  task.m_root = c.board;
+  std::uint64_t searched = 0;
+  const SEARCH_RESULT answer = engine.search(task, line_limits(param), [&](const SEARCH_REPORT& report) {
+    if (report.m_complete) searched = report.m_nodes;
+  });
+  nodes = static_cast<std::uint32_t>(searched);
+  return answer.m_move;
+}
+
+// Searches the case and writes its report and verdict to the driver's stream; the driver's
+// counters are zeroed afterwards.
+LINE_RESULT search_case(SEARCHER& searcher, const TEST_CASE& c, const PARAM& param) {
+  DISPATCHER& driver = searcher.m_driver;
   LINE_RESULT result;
   const long start = clock_ms();
-  // The driver has no workers, so it is ready when set_task returns.
-  driver.set_task(c.board, param.m_min_depth, param.m_max_depth);
-  while (!driver.is_ready()) {
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    driver.m_out << "...\n";
+  MOVE best = MOVE();
+  if (searcher.m_full) {
+    best = search_full(*searcher.m_full, c, param, result.nodes);
+  } else {
+    if (param.m_move_time_ms > 0) {
+      driver.solve(c.board, line_limits(param), SEARCH_REPORT_SINK());
+    } else {
+      // The driver has no workers, so it is ready when set_task returns.
+      driver.set_task(c.board, param.m_min_depth, param.m_max_depth);
+      while (!driver.is_ready()) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        driver.m_out << "...\n";
+      }
+    }
+    best = driver.m_best_move;
+    result.nodes = line_nodes(driver);
   }
-  const MOVE best = driver.m_best_move;
-  result.nodes = line_nodes(driver);
   driver.m_out << "Best move: " << best << "   ---   expected " << c.operand << std::endl;
   result.elapsed = clock_ms() - start;
   if (!c.expected.empty()) {
@@ -212,7 +277,7 @@ class WORKERS {
     const std::size_t threads = std::min<std::size_t>(n, m_lines.size());
     for (std::size_t t = 0; t < threads; ++t) {
       m_buffers.push_back(std::make_unique<std::ostringstream>());
-      m_drivers.push_back(std::make_unique<DISPATCHER>(0, *m_buffers.back(), param.m_trace));
+      m_drivers.push_back(std::make_unique<SEARCHER>(*m_buffers.back(), param));
     }
     m_job_of_line.assign(cases.size(), 0);
     for (std::size_t job = 0; job < m_lines.size(); ++job) m_job_of_line[m_lines[job]] = job;
@@ -241,7 +306,7 @@ class WORKERS {
   std::vector<std::size_t> m_lines;        // the SEARCH lines, in file order: job j is line m_lines[j]
   std::vector<std::size_t> m_job_of_line;  // the inverse, for SEARCH lines
   std::vector<std::unique_ptr<std::ostringstream>> m_buffers;
-  std::vector<std::unique_ptr<DISPATCHER>> m_drivers;
+  std::vector<std::unique_ptr<SEARCHER>> m_drivers;
   std::unique_ptr<ORDERED_POOL> m_pool;  // last: its threads stop before the rest goes
 };
 
@@ -278,7 +343,7 @@ int run_epd(const PARAM& param) {
   }
   const std::vector<TEST_CASE> cases = read_cases(lines);
 
-  DISPATCHER driver(0, std::cout, param.m_trace);
+  SEARCHER driver(std::cout, param);
   const unsigned n_workers = worker_count(param);
   std::unique_ptr<WORKERS> workers;
   if (n_workers > 0) workers = std::make_unique<WORKERS>(cases, param, n_workers);

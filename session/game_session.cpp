@@ -1,18 +1,23 @@
 #include "session/game_session.h"
 
+#include <cstdlib>
 #include <utility>
 
 #include "core/constant_table.h"
 #include "core/zk_assert.h"
+#include "full/full_engine.h"
+#include "search/engine_options.h"
 #include "movegen/move_maker.h"
 #include "notation/coordinate.h"
 
 GAME_SESSION::GAME_SESSION(std::ostream& driver_out, int trace)
     : m_board(),
+      m_halfmove_clock(0),
       m_engine_side(ENGINE_NONE),
       m_searching(false),
       m_stop(false),
-      m_driver(new DISPATCHER(0, driver_out, trace)) {
+      m_classic(new CLASSIC_ENGINE(driver_out, trace)),
+      m_kind(CLASSIC) {
   set_start();
 }
 
@@ -45,6 +50,11 @@ bool GAME_SESSION::set_fen(const std::string& fen, std::string* rest) {
   m_board = board;
   m_history.clear();
   m_moves.clear();
+  m_halfmove_clocks.clear();
+  // The half-move counter may follow the four fields; anything else reads as 0.
+  std::size_t i = tail.find_first_not_of(" \t");
+  const long clock = i == std::string::npos ? 0 : std::strtol(tail.c_str() + i, nullptr, 10);
+  m_halfmove_clock = clock < 0 ? 0 : clock > 100000 ? 100000 : static_cast<int>(clock);
   m_repetitions.clear();
   record(m_board);
   if (rest != nullptr) *rest = tail;
@@ -67,8 +77,12 @@ bool GAME_SESSION::play_locked(MOVE move) {
   const MOVE_MAKER legal(m_board);
   const unsigned i = legal.index_of(move);
   if (i == legal.m_count) return false;
+  // A pawn move or a capture starts the fifty-move count again.
+  const bool irreversible = m_board.ally_piece_bb(P)[move.from()] || m_board.enemy_bb()[move.to()];
   m_history.push_back(m_board);
   m_moves.push_back(move);
+  m_halfmove_clocks.push_back(m_halfmove_clock);
+  m_halfmove_clock = irreversible ? 0 : m_halfmove_clock + 1;
   m_board = legal.board(i);
   record(m_board);
   return true;
@@ -81,6 +95,8 @@ bool GAME_SESSION::undo() {
   m_board = m_history.back();
   m_history.pop_back();
   m_moves.pop_back();
+  m_halfmove_clock = m_halfmove_clocks.back();
+  m_halfmove_clocks.pop_back();
   return true;
 }
 
@@ -136,33 +152,98 @@ void GAME_SESSION::set_engine_side(ENGINE_SIDE side) {
   m_engine_side = side;
 }
 
+int GAME_SESSION::halfmove_clock() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_halfmove_clock;
+}
+
 std::string GAME_SESSION::move_text(const BOARD& root, MOVE move) {
   return move.empty() ? std::string() : move.coordinate_notation(root.m_color == D);
+}
+
+// --- engines ---
+
+bool GAME_SESSION::set_engine(ENGINE_KIND kind) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_searching) return false;
+  m_kind = kind;
+  return true;
+}
+
+GAME_SESSION::ENGINE_KIND GAME_SESSION::engine_kind() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_kind;
+}
+
+std::string GAME_SESSION::set_engine_option(const std::string& name, const std::string& value) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ZK_ASSERT(!m_searching);
+  }
+  // A button acts once; every other option is kept, its last value only, for an engine built later.
+  if (name != engine_option::CLEAR_HASH) {
+    auto it = m_full_options.begin();
+    while (it != m_full_options.end() && it->first != name) ++it;
+    if (it == m_full_options.end()) m_full_options.emplace_back(name, value);
+    else it->second = value;
+  }
+  std::string message;
+  if (m_full) m_full->set_option(name, value, message);
+  return message;
+}
+
+void GAME_SESSION::new_game() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ZK_ASSERT(!m_searching);
+  }
+  engine().new_game();
+}
+
+ENGINE& GAME_SESSION::engine() {
+  if (m_kind == CLASSIC) return *m_classic;
+  if (!m_full) {
+    m_full.reset(new full::FULL_ENGINE());
+    std::string message;
+    for (const auto& option : m_full_options) m_full->set_option(option.first, option.second, message);
+  }
+  return *m_full;
+}
+
+SEARCH_RESULT GAME_SESSION::last_result() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_last_result;
 }
 
 // --- search ---
 
 bool GAME_SESSION::start(SEARCH_LIMITS limits, SEARCH_REPORT_SINK sink, DONE_CALLBACK done) {
-  BOARD root;
+  SEARCH_TASK task;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_searching) return false;
     m_searching = true;
     m_stop.store(false);
+    task.m_root = m_board;
+    task.m_history = m_history;
+    task.m_halfmove_clock = m_halfmove_clock;
     m_ponder = limits.m_ponder;
-    root = m_board;
   }
   // The previous search's thread has called its done callback; it only has to end.
   if (m_thread.joinable()) m_thread.join();
   limits.m_stop = &m_stop;
   if (limits.m_start == SEARCH_LIMITS::CLOCK::time_point{}) limits.m_start = SEARCH_LIMITS::CLOCK::now();
-  m_thread = std::thread(&GAME_SESSION::run_search, this, root, limits, std::move(sink), std::move(done));
+  // Built here, on the calling thread, so that a table is allocated before the search starts.
+  engine();
+  m_thread = std::thread(&GAME_SESSION::run_search, this, std::move(task), limits, std::move(sink), std::move(done));
   return true;
 }
 
-void GAME_SESSION::run_search(BOARD root, SEARCH_LIMITS limits, SEARCH_REPORT_SINK sink, DONE_CALLBACK done) {
+void GAME_SESSION::run_search(SEARCH_TASK task, SEARCH_LIMITS limits, SEARCH_REPORT_SINK sink, DONE_CALLBACK done) {
+  const BOARD& root = task.m_root;
   // The front ends see only moves pieces really make: every report's line is checked against the
-  // legal moves along it, and the answer against the root's.
+  // legal moves along it, the answer against the root's and the expected reply against the moves
+  // after the answer.
   SEARCH_REPORT_SINK checked;
   if (sink) {
     checked = [&sink, &root](const SEARCH_REPORT& report) {
@@ -171,11 +252,18 @@ void GAME_SESSION::run_search(BOARD root, SEARCH_LIMITS limits, SEARCH_REPORT_SI
       sink(real);
     };
   }
-  m_driver->solve(root, limits, checked);
-  MOVE best = real_move(root, m_driver->m_best_move);
-  if (best.empty()) {
+  SEARCH_RESULT result = engine().search(task, limits, checked);
+  {
     const MOVE_MAKER legal(root);
-    if (legal.m_count > 0) best = legal.move(0);
+    const MOVE answer = real_move(legal, result.m_move);
+    const unsigned i = answer.empty() ? legal.m_count : legal.index_of(answer);
+    result.m_ponder = i < legal.m_count && !result.m_ponder.empty() ? real_move(legal.board(i), result.m_ponder) : MOVE();
+    result.m_move = i < legal.m_count ? answer : legal.m_count > 0 ? legal.move(0) : MOVE();
+  }
+  const MOVE best = result.m_move;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_last_result = result;
   }
   // The answer to an infinite search waits for the word to stop, that of a ponder search for stop or
   // ponderhit.

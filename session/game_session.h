@@ -1,9 +1,15 @@
 // One game as a front end sees it: the position, its history, and the engine's search thread.
 //
 // GAME_SESSION holds the current position, the positions and moves before each half-move (for undo),
-// the repetition table of the game, the side the engine plays, and one search driver that runs on a
-// thread of its own. A front end translates its protocol into calls on it and never reaches into the
-// driver's arrays.
+// the half-move clock of each, the repetition table of the game, the side the engine plays, and the
+// engine (ENGINE: the classic one or the full one) that searches on a thread of its own. A front end
+// translates its protocol into calls on it and never knows which engine searches.
+//
+// Engines: the classic engine is the default; set_engine chooses (never while a search runs). The
+// full engine is built the first time it is chosen. Options that only one engine has (Hash, Threads,
+// MultiPV, Clear Hash: search/engine_options.h) go through set_engine_option, which keeps the last
+// value of each and hands it to the full engine now or, when that engine is not built yet, when it
+// is chosen. new_game tells the chosen engine that a new game begins.
 //
 // Position: set_start / set_fen begin a new history (set_fen refuses, changing nothing, a text that
 // read_fen does not read or that fails BOARD::is_valid, the check the EPD runner makes); play_move
@@ -12,8 +18,9 @@
 // position of the history and the current one (key: zobrist_hash over random_values); undo takes the
 // undone position's count back.
 //
-// Search: start copies the current position and runs the driver on it on the search thread, with the
-// caller's limits, report sink and done callback. The book is probed first, as in every search, when
+// Search: start copies the current position (with the game's history and half-move clock) and runs
+// the chosen engine on it on the search thread, with the caller's limits, report sink and done
+// callback. The book is probed first, as in every search, when
 // a database is loaded. The done callback receives the chosen move (in the searched position's
 // side-relative frame, always one of its legal moves; empty only when it has none) and the searched
 // position. Reports reach the sink with their lines cut to moves pieces really make
@@ -23,6 +30,8 @@
 // before it is told to. The session owns the stop flag: limits.m_stop is replaced by it. A ponder
 // search (limits.m_ponder pointing at the caller's flag, set) holds its answer the same way until
 // ponderhit() clears the flag (the search then goes on under its budgets) or stop() ends it.
+// Inside the done callback last_result() holds the whole answer (the move and the expected reply,
+// a legal one after the move, or none).
 //
 // Threads: every member may be called from any thread; position members are guarded by one mutex,
 // and a search works on its own copy, so the position may change while a search runs. The report
@@ -50,7 +59,8 @@
 #include "core/bb.h"
 #include "core/board.h"
 #include "core/move.h"
-#include "search/dispatcher.h"
+#include "search/classic_engine.h"
+#include "search/engine.h"
 #include "search/search_limits.h"
 #include "search/search_report.h"
 
@@ -61,9 +71,11 @@ class GAME_SESSION {
   // Receives the chosen move and the position it was chosen for.
   using DONE_CALLBACK = std::function<void(MOVE move, const BOARD& root)>;
 
-  // The driver writes its iteration lines ("<ms>\tdep ...", "OGDB: ...") and any trace lines (up to
-  // ply `trace`, -1 for none) to `driver_out`, which must outlive the session. Starts from the
-  // standard position.
+  enum ENGINE_KIND { CLASSIC, FULL };
+
+  // The classic driver writes its iteration lines ("<ms>\tdep ...", "OGDB: ...") and any trace lines
+  // (up to ply `trace`, -1 for none) to `driver_out`, which must outlive the session. Starts from the
+  // standard position with the classic engine.
   explicit GAME_SESSION(std::ostream& driver_out, int trace = -1);
   ~GAME_SESSION();
   GAME_SESSION(const GAME_SESSION&) = delete;
@@ -97,6 +109,16 @@ class GAME_SESSION {
   ENGINE_SIDE engine_side() const;
   void set_engine_side(ENGINE_SIDE side);
 
+  // --- engines ---
+  // Chooses the engine of the next searches. False, changing nothing, while a search runs.
+  bool set_engine(ENGINE_KIND kind);
+  ENGINE_KIND engine_kind() const;
+  // Sets an option of the full engine (search/engine_options.h), kept for when it is chosen. Returns
+  // the engine's message for the user ("" when it has none). Not while a search runs.
+  std::string set_engine_option(const std::string& name, const std::string& value);
+  // A new game: the chosen engine forgets its tables and histories. Not while a search runs.
+  void new_game();
+
   // --- search ---
   // Starts a search of a copy of the current position. False, starting nothing, while a search runs.
   // limits.m_start left at the epoch means "now". sink may be empty.
@@ -110,6 +132,11 @@ class GAME_SESSION {
   void wait();
   // True from start until the done callback has returned.
   bool is_searching() const;
+  // The answer of the search whose done callback runs (the move and the expected reply); read it in
+  // the done callback.
+  SEARCH_RESULT last_result() const;
+  // The half-move clock of the current position (the FEN's, plus the game's moves since).
+  int halfmove_clock() const;
 
   // The coordinate text of a move of `root` (real ranks); "" for the empty move.
   static std::string move_text(const BOARD& root, MOVE move);
@@ -119,19 +146,28 @@ class GAME_SESSION {
   void unrecord(const BOARD& board);
   // play() with m_mutex held.
   bool play_locked(MOVE move);
-  void run_search(BOARD root, SEARCH_LIMITS limits, SEARCH_REPORT_SINK sink, DONE_CALLBACK done);
+  void run_search(SEARCH_TASK task, SEARCH_LIMITS limits, SEARCH_REPORT_SINK sink, DONE_CALLBACK done);
+  // The chosen engine, built (the full one with every stored option) when first needed.
+  ENGINE& engine();
 
   mutable std::mutex m_mutex;  // guards the position members and m_searching
   std::condition_variable m_finished;
   BOARD m_board;
   std::vector<BOARD> m_history;
   std::vector<MOVE> m_moves;
+  std::vector<int> m_halfmove_clocks;  // of each position of m_history
+  int m_halfmove_clock;                // of m_board
   std::unordered_map<bb_t, int, BB_HASH> m_repetitions;
   ENGINE_SIDE m_engine_side;
   bool m_searching;
 
   std::atomic<bool> m_stop;
   std::atomic<bool>* m_ponder = nullptr;  // the running search's ponder flag (guarded by m_mutex)
-  std::unique_ptr<DISPATCHER> m_driver;  // used only by the search thread while a search runs
+  SEARCH_RESULT m_last_result;
+  // The engines are used only by the search thread while a search runs.
+  std::unique_ptr<CLASSIC_ENGINE> m_classic;
+  std::unique_ptr<ENGINE> m_full;
+  ENGINE_KIND m_kind;
+  std::vector<std::pair<std::string, std::string>> m_full_options;  // in the order set, last value of each
   std::thread m_thread;
 };

@@ -11,6 +11,7 @@
 #include "movegen/move_maker.h"
 #include "notation/coordinate.h"
 #include "search/clock_budget.h"
+#include "search/engine_options.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ using CLOCK = SEARCH_LIMITS::CLOCK;
 
 constexpr int LEAST_DEPTH = 2;  // the search's first iteration is never shallower
 constexpr int DEEPEST_DEPTH = SEARCH_LIMITS::MAX_SEARCH_DEPTH;
+constexpr int FULL_DEEPEST_DEPTH = MAX_PV_LENGTH - 1;  // the full engine's deepest iteration
+constexpr int MAX_MULTI_PV = 32;
 const char* const EMPTY_STRING_OPTION = "<empty>";
 constexpr std::int64_t MAX_MOVE_OVERHEAD_MS = 5000;
 
@@ -198,6 +201,12 @@ UCI::UCI(const PARAM& param, std::istream& input, std::ostream& output, std::ost
       m_pondering(false),
       m_have_report(false) {
   m_book.m_table.swap(THE_OGDB.m_table);
+  // The UCI mode plays with the full engine unless the command line chose the classic one.
+  m_session.set_engine(param.m_engine_given && !param.m_engine_full ? GAME_SESSION::CLASSIC : GAME_SESSION::FULL);
+  m_default_hash_mb = param.m_hash_mb;
+  m_default_threads = param.m_threads;
+  m_session.set_engine_option(engine_option::HASH, std::to_string(param.m_hash_mb));
+  m_session.set_engine_option(engine_option::THREADS, std::to_string(param.m_threads));
 }
 
 UCI::~UCI() {
@@ -245,8 +254,10 @@ bool UCI::handle(const std::string& line) {
     cmd_setoption(line, words, first);
   } else if (command == "ucinewgame") {
     no_arguments();
+    finish_search();
     m_session.set_start();
     m_game_start.clear();
+    m_session.new_game();
   } else if (command == "position") {
     cmd_position(words, first);
   } else if (command == "go") {
@@ -276,6 +287,15 @@ void UCI::cmd_uci() {
   say("option name MaxDepth type spin default " + std::to_string(m_default_max_depth) + depths);
   say(std::string("option name OwnBook type check default ") + (m_own_book ? "true" : "false"));
   say("option name BookFile type string default " + (m_book_file.empty() ? EMPTY_STRING_OPTION : m_book_file));
+  say(std::string("option name Engine type combo default ") +
+      (m_session.engine_kind() == GAME_SESSION::FULL ? "full" : "classic") + " var full var classic");
+  say(std::string("option name ") + engine_option::HASH + " type spin default " + std::to_string(m_default_hash_mb) +
+      " min 1 max " + std::to_string(PARAM::MAX_HASH_MB));
+  say(std::string("option name ") + engine_option::CLEAR_HASH + " type button");
+  say(std::string("option name ") + engine_option::THREADS + " type spin default " + std::to_string(m_default_threads) +
+      " min 1 max " + std::to_string(PARAM::MAX_THREADS));
+  say(std::string("option name ") + engine_option::MULTI_PV + " type spin default 1 min 1 max " +
+      std::to_string(MAX_MULTI_PV));
   say("option name Ponder type check default false");
   say("option name Move Overhead type spin default " + std::to_string(CLOCK_BUDGET::LATENCY_MS) + " min 0 max " +
       std::to_string(MAX_MOVE_OVERHEAD_MS));
@@ -332,9 +352,38 @@ void UCI::cmd_setoption(const std::string& line, const std::vector<std::string>&
       info_string("setoption " + quote_input(name) + ": " + quote_input(value) + " is outside 0.." +
                   std::to_string(MAX_MOVE_OVERHEAD_MS) + "; the nearest is used");
     m_move_overhead = std::min<std::int64_t>(std::max<std::int64_t>(n, 0), MAX_MOVE_OVERHEAD_MS);
+  } else if (key == "engine") {
+    const std::string kind = lower(value);
+    if (kind != "full" && kind != "classic") {
+      info_string("setoption " + quote_input(name) + ": the value must be full or classic; ignored");
+      return;
+    }
+    finish_search();
+    m_session.set_engine(kind == "full" ? GAME_SESSION::FULL : GAME_SESSION::CLASSIC);
+  } else if (key == "clear hash") {
+    finish_search();
+    engine_option_said(m_session.set_engine_option(engine_option::CLEAR_HASH, ""));
+  } else if (key == "hash" || key == "threads" || key == "multipv") {
+    const std::int64_t most = key == "hash" ? PARAM::MAX_HASH_MB : key == "threads" ? PARAM::MAX_THREADS : MAX_MULTI_PV;
+    std::int64_t n = 0;
+    if (!parse_number(value, n)) {
+      info_string("setoption " + quote_input(name) + ": the value must be a number; ignored");
+      return;
+    }
+    const std::int64_t used = std::min<std::int64_t>(std::max<std::int64_t>(n, 1), most);
+    if (used != n)
+      info_string("setoption " + quote_input(name) + ": " + quote_input(value) + " is outside 1.." + std::to_string(most) + "; " +
+                  std::to_string(used) + " is used");
+    finish_search();
+    const char* option = key == "hash" ? engine_option::HASH : key == "threads" ? engine_option::THREADS : engine_option::MULTI_PV;
+    engine_option_said(m_session.set_engine_option(option, std::to_string(used)));
   } else {
     info_string("setoption: no option " + (name.empty() ? std::string("(no name)") : quote_input(name)) + "; ignored");
   }
+}
+
+void UCI::engine_option_said(const std::string& message) {
+  if (!message.empty()) info_string(message);
 }
 
 void UCI::set_min_depth(int depth) {
@@ -493,6 +542,14 @@ SEARCH_LIMITS UCI::limits_for(const UCI_GO& go, bool white_to_move, CLOCK::time_
     limits.m_nodes = static_cast<std::uint64_t>(std::max<std::int64_t>(go.m_nodes, 1));
     budget = true;
   }
+  if (m_session.engine_kind() == GAME_SESSION::FULL) {
+    // MinDepth and MaxDepth are the classic engine's: the full one goes as deep as its budget or
+    // the go line allows.
+    const std::int64_t depth = go.m_depth >= 0 ? go.m_depth : go.m_mate >= 0 ? 2 * std::min<std::int64_t>(go.m_mate, 64) + 1 : 0;
+    limits.m_max_depth = depth == 0 && go.m_depth < 0 ? 0 : static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(depth, 1), FULL_DEEPEST_DEPTH));
+    limits.m_min_depth = 1;
+    return limits;
+  }
   // The last iteration: what the go line names, else MaxDepth, which a budget may replace.
   int last = 0;
   if (go.m_depth >= 0) last = clamp_depth(go.m_depth);
@@ -511,12 +568,19 @@ void UCI::on_report(const SEARCH_REPORT& report) {
   m_last_report = report;
   m_have_report = true;
   std::ostringstream line;
-  line << "info depth " << report.m_depth << " score ";
+  line << "info depth " << report.m_depth;
+  if (report.m_seldepth > 0) line << " seldepth " << report.m_seldepth;
+  if (report.m_multipv > 0) line << " multipv " << report.m_multipv;
+  line << " score ";
   if (report.m_mate != 0) line << "mate " << report.m_mate;
   else line << "cp " << report.score_cp();
+  if (report.m_bound == SEARCH_REPORT::LOWER) line << " lowerbound";
+  else if (report.m_bound == SEARCH_REPORT::UPPER) line << " upperbound";
   const std::int64_t ms = report.m_elapsed_ms;
   const std::uint64_t nps = report.m_nodes * 1000 / static_cast<std::uint64_t>(ms > 0 ? ms : 1);
-  line << " nodes " << report.m_nodes << " nps " << nps << " time " << ms;
+  line << " nodes " << report.m_nodes << " nps " << nps;
+  if (report.m_hashfull >= 0) line << " hashfull " << report.m_hashfull;
+  line << " time " << ms;
   if (report.m_pv_length > 0) line << " pv " << report.pv_text();
   say(line.str());
 }
@@ -527,10 +591,16 @@ void UCI::on_done(MOVE move, const BOARD& root) {
     return;
   }
   std::string line = "bestmove " + GAME_SESSION::move_text(root, move);
-  // The reply the variation expects, for the client's pondering.
-  if (m_have_report && m_last_report.m_pv_length >= 2 && m_last_report.m_pv[0] == move) {
-    const std::vector<std::string> pv = split_words(m_last_report.pv_text());
-    if (pv.size() >= 2) line += " ponder " + pv[1];
+  // The reply the engine expects, for the client's pondering: only a legal one.
+  const SEARCH_RESULT result = m_session.last_result();
+  if (!result.m_ponder.empty() && result.m_move == move) {
+    const MOVE_MAKER legal(root);
+    const unsigned i = legal.index_of(move);
+    if (i < legal.m_count) {
+      const MOVE_MAKER replies(legal.board(i));
+      if (replies.index_of(result.m_ponder) < replies.m_count)
+        line += " ponder " + GAME_SESSION::move_text(legal.board(i), result.m_ponder);
+    }
   }
   say(line);
 }

@@ -138,6 +138,8 @@ class UCI {
   void finish_search();
 
   void set_book_file(const std::string& file);
+  // Writes an engine's message about an option as an info string (nothing for an empty one).
+  void engine_option_said(const std::string& message);
   void set_min_depth(int depth);
   void set_max_depth(int depth);
 
@@ -162,6 +164,8 @@ class UCI {
   bool m_max_depth_set;  // by "--max_depth", or by setoption to another value than the default
   bool m_own_book;
   std::string m_book_file;
+  int m_default_hash_mb;  // the defaults of Hash and Threads, from the command line
+  int m_default_threads;
   OGDB m_book;
   std::int64_t m_move_overhead;  // ms, the clock's latency reserve
   // The game the session holds, as the last "position" set it: its start ("startpos" or "fen " and

@@ -80,6 +80,8 @@ TEST(CommandLine, ExitStatusAndMessages) {
       {{"debug", "extra"}, 0, exact(USAGE), exact("")},
       {{"xboard", "--seed", "5"}, 0, exact(USAGE), exact("")},  // options only before the command
       {{"uci", "extra"}, 0, exact(USAGE), exact("")},
+      {{"--engine", "strong", "uci"}, 0, exact(USAGE), exact("")},  // only classic and full
+      {{"--engine"}, 0, exact(USAGE), exact("")},
       // Worker counts: 0 to 20 pass, anything else is refused with status 1.
       {{"-j", "21"}, 1, exact(""), exact(THREADS_REFUSED)},
       {{"-j", "-1"}, 1, exact(""), exact(THREADS_REFUSED)},

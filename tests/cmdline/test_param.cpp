@@ -118,6 +118,31 @@ TEST(Param, OtherOptionsAreStored) {
   EXPECT_EQ(err, "warning: -j 20: worker threads are not supported; running single-threaded\n");
 }
 
+TEST(Param, EngineOptionsAreStoredWithinTheirRanges) {
+  struct CASE {
+    std::vector<std::string> args;
+    bool full, given;
+    int hash, threads, move_time;
+  };
+  const CASE cases[] = {
+      {{}, false, false, 64, 1, 0},
+      {{"--engine", "full", "--hash", "16", "--threads", "4", "--move_time", "250", "epd", "x.epd"}, true, true, 16, 4, 250},
+      {{"--engine", "full", "--engine", "classic"}, false, true, 64, 1, 0},  // the later one wins
+      {{"--hash", "0", "--threads", "-3", "--move_time", "-1"}, false, false, 1, 1, 0},
+      {{"--hash", "999999", "--threads", "1000", "uci"}, false, false, 65536, 256, 0},
+  };
+  for (const CASE& c : cases) {
+    ARGV args(c.args);
+    const PARAM p(args.argc(), args.argv());
+    SCOPED_TRACE(joined(c.args));
+    EXPECT_EQ(p.m_engine_full, c.full);
+    EXPECT_EQ(p.m_engine_given, c.given);
+    EXPECT_EQ(p.m_hash_mb, c.hash);
+    EXPECT_EQ(p.m_threads, c.threads);
+    EXPECT_EQ(p.m_move_time_ms, c.move_time);
+  }
+}
+
 TEST(Param, OnlyTheEpdModeKeepsItsWorkerCount) {
   struct CASE {
     std::vector<std::string> args;

@@ -260,3 +260,65 @@ TEST(GameSession, NoLegalMoveAnswersTheEmptyMove) {
 }
 
 }  // namespace
+
+namespace {
+
+// The half-move clock starts from the FEN's counter, counts every move, starts again at a pawn move
+// or a capture, and undo gives the earlier value back; it is what a search gets for the fifty-move
+// rule.
+TEST(GameSession, HalfMoveClockFollowsTheGame) {
+  std::ostringstream out;
+  GAME_SESSION s(out);
+  EXPECT_EQ(s.halfmove_clock(), 0);
+  ASSERT_TRUE(s.set_fen("4k3/8/8/3p4/8/2N5/8/4K3 w - - 37 60"));
+  EXPECT_EQ(s.halfmove_clock(), 37);
+  const struct {
+    const char* move;
+    int clock;
+  } steps[] = {{"c3b5", 38}, {"e8d7", 39}, {"b5d4", 40}, {"d7d6", 41}, {"d4f5", 42}, {"d6e5", 43}, {"f5e3", 44},
+               {"d5d4", 0},  {"e3c4", 1},  {"e5d5", 2},  {"e1d2", 3},  {"d5c4", 0}};
+  for (const auto& step : steps) {
+    ASSERT_TRUE(s.play_move(step.move)) << step.move;
+    EXPECT_EQ(s.halfmove_clock(), step.clock) << step.move;
+  }
+  ASSERT_TRUE(s.undo());
+  EXPECT_EQ(s.halfmove_clock(), 3);
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(s.undo());
+  EXPECT_EQ(s.halfmove_clock(), 44);
+  // A FEN without counters, or with text where the counter goes, starts at 0.
+  ASSERT_TRUE(s.set_fen("4k3/8/8/8/8/8/8/4K2R w K -"));
+  EXPECT_EQ(s.halfmove_clock(), 0);
+  ASSERT_TRUE(s.set_fen("4k3/8/8/8/8/8/8/4K2R w K - x 1"));
+  EXPECT_EQ(s.halfmove_clock(), 0);
+}
+
+// Either engine answers a legal move through the same calls; the choice and the full engine's
+// options wait while a search runs and are kept for an engine built later.
+TEST(GameSession, EitherEngineSearchesBehindTheSameCalls) {
+  std::ostringstream out;
+  GAME_SESSION s(out);
+  EXPECT_EQ(s.engine_kind(), GAME_SESSION::CLASSIC);
+  EXPECT_EQ(s.set_engine_option("Hash", "1"), "");  // stored: the full engine is not built yet
+  for (const GAME_SESSION::ENGINE_KIND kind : {GAME_SESSION::FULL, GAME_SESSION::CLASSIC, GAME_SESSION::FULL}) {
+    ASSERT_TRUE(s.set_engine(kind));
+    EXPECT_EQ(s.engine_kind(), kind);
+    s.new_game();
+    ASSERT_TRUE(s.set_fen(MIDDLEGAME));
+    DONE_LOG done;
+    SEARCH_LIMITS limits;
+    limits.m_max_depth = 3;
+    ASSERT_TRUE(s.start(limits, SEARCH_REPORT_SINK(), done.callback()));
+    s.wait();
+    ASSERT_EQ(done.count(), 1);
+    EXPECT_TRUE(is_legal(s.board(), done.move));
+  }
+  DONE_LOG held;
+  ASSERT_TRUE(s.start(endless(), SEARCH_REPORT_SINK(), held.callback()));
+  EXPECT_FALSE(s.set_engine(GAME_SESSION::CLASSIC));
+  EXPECT_EQ(s.engine_kind(), GAME_SESSION::FULL);
+  s.stop();
+  s.wait();
+  EXPECT_EQ(held.count(), 1);
+}
+
+}  // namespace

@@ -46,10 +46,16 @@ long count_prefix(const std::vector<std::string>& lines, const std::string& pref
   return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return starts_with(l, prefix); });
 }
 
-// An engine in UCI mode; small default depths keep untimed searches short.
+// An engine in UCI mode; small default depths keep untimed searches short. These tests are the
+// classic engine's (its depths, scores and moves are exact), so it is chosen first unless the test
+// looks at the default.
 struct UCI_ENGINE {
   ENGINE_SESSION engine;
-  explicit UCI_ENGINE(std::vector<std::string> args = {"--max_depth", "4", "uci"}) : engine(args) {}
+  explicit UCI_ENGINE(std::vector<std::string> args = {"--max_depth", "4", "uci"}, bool classic = true) : engine(args) {
+    if (classic) {
+      EXPECT_TRUE(engine.send("setoption name Engine value classic"));
+    }
+  }
 
   // Every line up to and including the first that starts with prefix; a missing one fails the test.
   std::vector<std::string> read_until(const std::string& prefix, int timeout_ms = 30000) {
@@ -147,13 +153,18 @@ TEST(Uci, HandshakeAndFirstLineHandOver) {
       "option name MaxDepth type spin default 4 min 2 max 25",
       "option name OwnBook type check default false",
       "option name BookFile type string default <empty>",
+      "option name Engine type combo default full var full var classic",
+      "option name Hash type spin default 64 min 1 max 65536",
+      "option name Clear Hash type button",
+      "option name Threads type spin default 1 min 1 max 256",
+      "option name MultiPV type spin default 1 min 1 max 32",
       "option name Ponder type check default false",
       "option name Move Overhead type spin default 30 min 0 max 5000",
   };
   {
     SCRATCH_DIR dir;
     const std::string debug_file = dir.path() + "/uci.log";
-    UCI_ENGINE uci({"--max_depth", "4", "--debug_file", debug_file, "uci"});
+    UCI_ENGINE uci({"--max_depth", "4", "--debug_file", debug_file, "uci"}, false);
     ASSERT_TRUE(uci.engine.send("uci"));
     const std::vector<std::string> lines = uci.read_until("uciok");
     ASSERT_EQ(lines.size(), options.size() + 3);
@@ -176,7 +187,7 @@ TEST(Uci, HandshakeAndFirstLineHandOver) {
   // Without a command word a first line "uci" (blanks and a carriage return around it allowed)
   // starts the UCI front end; any other first line is the xboard mode's.
   for (const std::string first : {"uci", " uci \r"}) {
-    UCI_ENGINE uci({"--max_depth", "4"});
+    UCI_ENGINE uci({"--max_depth", "4"}, false);
     ASSERT_TRUE(uci.engine.send(first));
     EXPECT_EQ(uci.read_until("uciok").size(), options.size() + 3) << first;
     EXPECT_EQ(uci.exchange({}), std::vector<std::string>{}) << first;
@@ -372,7 +383,7 @@ TEST(Uci, BadInputIsReportedAndIgnored) {
       {{"position startpos moves e2e4 e7e5 g1f3x"}, "illegal move g1f3x", after_e4_e5},
       {{"position startpos moves e2e4 e7e5 d2d4 e5d4 e2e4"}, "illegal move e2e4", "rnbqkbnr/pppp1ppp/8/8/3pP3/8/PPP2PPP/RNBQKBNR w KQkq - 0 3"},
       {{"xyzzy ucinewgame"}, "info string ignored: xyzzy", START},
-      {{"setoption name Hash value 16"}, "no option Hash", START},
+      {{"setoption name Hashes value 16"}, "no option Hashes", START},
       {{"setoption name MaxDepth value deep"}, "must be a number", START},
       {{"setoption name OwnBook value maybe"}, "must be true or false", START},
       {{"setoption"}, "without a name", START},
