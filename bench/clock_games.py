@@ -7,8 +7,8 @@ it off the mover's clock (plus the increment after the move). Draw rules are not
 goes on to --plies half-moves unless a side has no legal move ("bestmove 0000"). A game in which a
 clock falls below zero is a flag. Prints one line per game and a summary; exit status 1 on a flag.
 
-  bench/clock_games.py --engine build/zelkora --tc 1000+0 --plies 800 --games 2 --cpu 1
-  bench/clock_games.py --engine build/zelkora --tc 100+0 --plies 300 --games 4 --cpu 1
+  bench/clock_games.py --engine build/zelkora --option Engine=classic --tc 1000+0 --plies 800 --games 2 --cpu 1
+  bench/clock_games.py --engine build/zelkora --option Engine=classic --tc 100+0 --plies 300 --games 4 --cpu 1
 """
 import argparse
 import subprocess
@@ -48,7 +48,9 @@ class Engine:
 
 
 def play(args, base_ms, inc_ms, command):
-    options = [("Move Overhead", args.overhead)] if args.overhead is not None else []
+    options = [tuple(o.split("=", 1)) for o in args.option]
+    if args.overhead is not None:
+        options.append(("Move Overhead", args.overhead))
     engines = [Engine(command, options), Engine(command, options)]
     left = [float(base_ms), float(base_ms)]
     least = [float(base_ms), float(base_ms)]
@@ -91,6 +93,7 @@ def main():
     ap.add_argument("--games", type=int, default=2)
     ap.add_argument("--cpu", default=None, help="pin the engines to this CPU (taskset -c)")
     ap.add_argument("--overhead", default=None, help="the Move Overhead option (default: the engine's)")
+    ap.add_argument("--option", action="append", default=[], help="NAME=VALUE, a UCI option (repeatable)")
     args = ap.parse_args()
     base, _, inc = args.tc.partition("+")
     command = [args.engine, "uci"]
