@@ -325,8 +325,9 @@ void UCI::cmd_setoption(const std::string& line, const std::vector<std::string>&
       return;
     }
     if (n < LEAST_DEPTH || n > DEEPEST_DEPTH)
-      info_string("setoption " + quote_input(name) + ": " + quote_input(value) + " is outside " + std::to_string(LEAST_DEPTH) + ".." +
-                  std::to_string(DEEPEST_DEPTH) + "; " + std::to_string(clamp_depth(n)) + " is used");
+      info_string("setoption " + quote_input(name) + ": " + quote_input(value) + " is outside " +
+                  std::to_string(LEAST_DEPTH) + ".." + std::to_string(DEEPEST_DEPTH) + "; " +
+                  std::to_string(clamp_depth(n)) + " is used");
     if (key == "mindepth") set_min_depth(clamp_depth(n));
     else set_max_depth(clamp_depth(n));
   } else if (key == "ownbook" || key == "bookfile") {
@@ -372,8 +373,8 @@ void UCI::cmd_setoption(const std::string& line, const std::vector<std::string>&
     }
     const std::int64_t used = std::min<std::int64_t>(std::max<std::int64_t>(n, 1), most);
     if (used != n)
-      info_string("setoption " + quote_input(name) + ": " + quote_input(value) + " is outside 1.." + std::to_string(most) + "; " +
-                  std::to_string(used) + " is used");
+      info_string("setoption " + quote_input(name) + ": " + quote_input(value) + " is outside 1.." +
+                  std::to_string(most) + "; " + std::to_string(used) + " is used");
     finish_search();
     const char* option = key == "hash" ? engine_option::HASH : key == "threads" ? engine_option::THREADS : engine_option::MULTI_PV;
     engine_option_said(m_session.set_engine_option(option, std::to_string(used)));
