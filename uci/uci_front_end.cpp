@@ -540,7 +540,9 @@ SEARCH_LIMITS UCI::limits_for(const UCI_GO& go, bool white_to_move, CLOCK::time_
     }
   }
   if (go.m_nodes >= 0) {
-    limits.m_nodes = static_cast<std::uint64_t>(std::max<std::int64_t>(go.m_nodes, 1));
+    // The smaller of the two when the clock already asked for an answer at once (a node budget of 1).
+    const std::uint64_t nodes = static_cast<std::uint64_t>(std::max<std::int64_t>(go.m_nodes, 1));
+    limits.m_nodes = limits.m_nodes == 0 ? nodes : std::min(limits.m_nodes, nodes);
     budget = true;
   }
   if (m_session.engine_kind() == GAME_SESSION::FULL) {

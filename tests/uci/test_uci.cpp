@@ -633,7 +633,8 @@ TEST(Uci, AClockWithAlmostNothingLeftAnswersAtOnce) {
   }
   const std::string fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1";
   ASSERT_EQ(uci.exchange({"position fen " + fen}), std::vector<std::string>{});
-  for (const std::string go : {"go wtime 0 btime 0", "go wtime 3 btime 3", "go wtime 60 btime 60", "go movetime 1"}) {
+  for (const std::string go : {"go wtime 0 btime 0", "go wtime 3 btime 3", "go wtime 60 btime 60", "go movetime 1",
+                               "go wtime 3 btime 3 nodes 100000000"}) {
     const std::vector<std::string> lines = uci.search(go);
     expect_legal_bestmove(lines.back(), fen);
     EXPECT_EQ(count_prefix(lines, "info depth "), 1) << go;
