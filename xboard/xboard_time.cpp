@@ -1,6 +1,5 @@
 #include "xboard/xboard_time.h"
 
-#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -95,22 +94,7 @@ bool read_integer(const std::string& word, long& value) {
 }
 
 void clock_limits(long time_left_ms, long increment_ms, int moves_to_go, SEARCH_LIMITS& limits) {
-  const long available = time_left_ms - RESERVE_MS;
-  // The move's share as the clock budget reckons it: a share under a millisecond would still get a
-  // whole one, and a run of such moves would spend the rest in a few dozen moves.
-  const long moves = moves_to_go > 0 ? moves_to_go + static_cast<long>(CLOCK_BUDGET::CONTROL_CUSHION_MOVES)
-                                     : static_cast<long>(CLOCK_BUDGET::SUDDEN_DEATH_MOVES);
-  const long share = std::max(available, 0L) / moves + std::max(increment_ms, 0L) * 3 / 4;
-  if (available < AT_ONCE_MS || share < 1) {
-    // The search stops at its first check (a few hundred microseconds) with the best move so far.
-    limits.m_soft_ms = limits.m_hard_ms = 1;
-    limits.m_nodes = 1;
-    return;
-  }
-  CLOCK_BUDGET budget = CLOCK_BUDGET::for_clock(available, increment_ms, moves_to_go);
-  budget.m_hard_ms = std::min<std::int64_t>(budget.m_hard_ms, available);
-  budget.m_soft_ms = std::min(budget.m_soft_ms, budget.m_hard_ms);
-  budget.apply(limits);
+  CLOCK_BUDGET::for_clock(time_left_ms, increment_ms, moves_to_go, RESERVE_MS).apply(limits);
 }
 
 }  // namespace xboard_time

@@ -6,10 +6,10 @@
 // limit, "time N" and "otim N" the engine's and the opponent's clock in centiseconds (negative
 // once a flag has fallen).
 //
-// clock_limits turns the engine's clock into the time budgets of its move, keeping RESERVE_MS out
-// of what "time" said was left (the clock is told in centiseconds, and the move still has to cross
-// the pipes): no budget exceeds the rest. With almost nothing left (less than a millisecond for
-// this move's share) the search answers the best move it has at its first look at the clock.
+// clock_limits turns the engine's clock into the time budgets of its move (search/clock_budget.h),
+// keeping RESERVE_MS out of them for the pipes (the clock is told in centiseconds): no budget
+// exceeds the rest, and with almost nothing left the search answers the best move it has at its
+// first look at the clock.
 //
 // The readers are strict: the whole argument must have the form, or they return false and leave
 // their output alone, so a malformed line never changes the clock. Every figure saturates at
@@ -18,6 +18,7 @@
 
 #include <string>
 
+#include "search/clock_budget.h"
 #include "search/search_limits.h"
 
 struct XBOARD_LEVEL {
@@ -29,11 +30,8 @@ struct XBOARD_LEVEL {
 namespace xboard_time {
 
 constexpr long MAX_MS = 1000L * 1000L * 1000L;
-// Kept out of every budget of the clock.
-constexpr long RESERVE_MS = 30;
-// Below this much time after the reserve, or when the move's share of it is under a millisecond,
-// the move is answered at once.
-constexpr long AT_ONCE_MS = 2;
+// Kept out of every budget of the clock: the UCI mode's default Move Overhead.
+constexpr long RESERVE_MS = static_cast<long>(CLOCK_BUDGET::LATENCY_MS);
 
 // Writes the budgets of a move into limits: time_left_ms and increment_ms as the clock says (time
 // left may be negative), moves_to_go the moves to the next time control (0: none).

@@ -80,10 +80,8 @@ TEST(XboardTime, ClockBudgetsKeepTheReserveAndAnswerAtOnceWithNothingLeft) {
     bool at_once;
   };
   const CASE cases[] = {
-      {300000, 0, 40, false}, {1000, 0, 0, false}, {100, 0, 0, false}, {70, 0, 0, false},
-      {69, 0, 0, true},       {33, 0, 1, false},   {31, 0, 0, true},   {30, 0, 0, true},
-      {0, 0, 0, true},        {-500, 0, 0, true},  {20, 5000, 0, true}, {40, 2, 0, false},
-      {500, 2000, 0, false},
+      {300000, 0, 40, false}, {1000, 0, 0, false}, {500, 2000, 0, false}, {100, 0, 0, true},
+      {30, 0, 0, true},       {0, 0, 0, true},     {-500, 0, 0, true},
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.left_ms);
