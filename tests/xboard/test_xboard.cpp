@@ -785,6 +785,21 @@ TEST(Xboard, AnalysisFollowsThePositionUntilExit) {
   none.expect_silent({"setboard 4k3/8/8/8/8/8/5PPP/3r2K1 w - - 0 1", "analyze", "exit"});
 }
 
+// A mate the variation does not reach is still shown as one: White is mated at depth 8 here, and
+// the line of that iteration is a single move.
+TEST(Xboard, AMateScoreIsShownAsAMateWhateverTheVariation) {
+  XBOARD xb("25");
+  ASSERT_TRUE(xb.engine.send_all(
+      {"new", "force", "setboard 2k4r/ppp2ppp/8/2b2q2/3r2b1/1P4P1/PBP4P/RQ3BKR w - - 0 18", "post", "sd 8", "go"}));
+  const std::vector<std::string> replies = replies_through_move(xb);
+  ASSERT_GE(replies.size(), 2u);
+  std::istringstream last(replies[replies.size() - 2]);
+  long ply = 0, score = 0;
+  last >> ply >> score;
+  EXPECT_EQ(ply, 8) << replies[replies.size() - 2];
+  EXPECT_LE(score, -100001) << replies[replies.size() - 2];
+}
+
 // A search that cannot end by itself within any bound below: 30 s a move, depth 25, no book.
 struct THINKING {
   XBOARD xb{"25"};
