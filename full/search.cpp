@@ -280,7 +280,9 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
     }
     // 6a. Shallow pruning of single moves, once a move has kept us from being mated. Quiet moves
     //     that give check are never pruned (the mating move is often one of them), so the late
-    //     and futile ones are made first to find out.
+    //     and futile ones are made first to find out. (Late-move pruning, futility and the
+    //     reductions of 6c together: measured +349 Elo, SPRT 0,10 accepted. Sparing the checks:
+    //     -5 +- 40 Elo over 150 games, inconclusive, kept since without it mates come out long.)
     bool prune_unless_check = false;
     if (may_prune && best > -MATE_BOUND) {
       if (quiet) {
