@@ -1,37 +1,131 @@
 #include "full/full_engine.h"
 
+#include <algorithm>
+
+#include "full/move_picker.h"
+#include "full/threads.h"
+#include "movegen/make_move.h"
 #include "movegen/move_maker.h"
 #include "search/engine_options.h"
 
 namespace full {
 
-bool FULL_ENGINE::set_option(const std::string& name, const std::string&, std::string&) {
-  return name == engine_option::HASH || name == engine_option::CLEAR_HASH || name == engine_option::THREADS ||
-         name == engine_option::MULTI_PV;
+namespace {
+
+// A whole decimal number within [low, high]; false for anything else.
+bool parse_int(const std::string& text, long low, long high, long& value) {
+  if (text.empty() || text.size() > 9) return false;
+  long v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < low || v > high) return false;
+  value = v;
+  return true;
 }
 
-SEARCH_RESULT FULL_ENGINE::search(const SEARCH_TASK& task, const SEARCH_LIMITS&, const SEARCH_REPORT_SINK& sink) {
-  const MOVE_MAKER legal(task.m_root);
-  SEARCH_RESULT result;
-  int best = -EVAL_LIMIT - 1;
-  for (unsigned i = 0; i < legal.m_count; ++i) {
-    const int score = -evaluate(legal.board(i), m_pawns);
-    if (score > best) {
-      best = score;
-      result.m_move = legal.move(i);
+}  // namespace
+
+FULL_ENGINE::FULL_ENGINE() {
+  m_tt.resize(DEFAULT_HASH_MB);
+  m_workers.emplace_back(new WORKER(0));
+}
+
+void FULL_ENGINE::new_game() {
+  m_tt.clear();
+  for (auto& w : m_workers) w->new_game();
+}
+
+bool FULL_ENGINE::set_option(const std::string& name, const std::string& value, std::string& message) {
+  long v = 0;
+  if (name == engine_option::HASH) {
+    if (!parse_int(value, 1, MAX_HASH_MB, v)) {
+      message = "Hash must be a number of MB from 1 to " + std::to_string(MAX_HASH_MB);
+      return true;
     }
+    if (static_cast<std::size_t>(v) != m_tt.size_mb() && !m_tt.resize(static_cast<std::size_t>(v)))
+      message = "cannot allocate " + value + " MB of hash; keeping " + std::to_string(m_tt.size_mb()) + " MB";
+    return true;
   }
-  if (sink && !result.m_move.empty()) {
-    SEARCH_REPORT report;
-    report.m_depth = 1;
-    report.m_complete = true;
-    report.m_score = best;
-    report.m_units_per_pawn = 100;
-    report.m_nodes = legal.m_count;
-    report.m_black_at_root = task.m_root.m_color == D;
-    report.m_pv_length = 1;
-    report.m_pv[0] = result.m_move;
-    sink(report);
+  if (name == engine_option::CLEAR_HASH) {
+    m_tt.clear();
+    return true;
+  }
+  if (name == engine_option::THREADS) {
+    if (!parse_int(value, 1, MAX_THREADS, v)) {
+      message = "Threads must be a number from 1 to " + std::to_string(MAX_THREADS);
+      return true;
+    }
+    while (static_cast<long>(m_workers.size()) > v) m_workers.pop_back();
+    while (static_cast<long>(m_workers.size()) < v) m_workers.emplace_back(new WORKER(static_cast<int>(m_workers.size())));
+    return true;
+  }
+  if (name == engine_option::MULTI_PV) {
+    if (!parse_int(value, 1, MAX_MULTI_PV, v)) {
+      message = "MultiPV must be a number from 1 to " + std::to_string(MAX_MULTI_PV);
+      return true;
+    }
+    m_multipv = static_cast<int>(v);
+    return true;
+  }
+  return false;
+}
+
+SEARCH_RESULT FULL_ENGINE::search(const SEARCH_TASK& task, const SEARCH_LIMITS& limits, const SEARCH_REPORT_SINK& sink) {
+  SEARCH_SHARED shared;
+  shared.m_time.start(limits);
+  shared.m_tt = &m_tt;
+  shared.m_limits = &limits;
+  shared.m_sink = &sink;
+  shared.m_root = task.m_root;
+  shared.m_halfmove_clock = std::max(task.m_halfmove_clock, 0);
+  shared.m_multipv = m_multipv;
+  // 1. The root's legal moves, narrowed to the requested ones when any of them is legal.
+  {
+    std::unique_ptr<MOVE_MAKER> maker(new MOVE_MAKER(task.m_root));
+    for (unsigned i = 0; i < maker->m_count; ++i) {
+      const MOVE m = maker->move(i);
+      if (std::find(limits.m_root_moves.begin(), limits.m_root_moves.end(), m) != limits.m_root_moves.end())
+        shared.m_root_moves.push_back(m);
+    }
+    if (shared.m_root_moves.empty())
+      for (unsigned i = 0; i < maker->m_count; ++i) shared.m_root_moves.push_back(maker->move(i));
+  }
+  m_last_nodes = 0;
+  m_last_depth = 0;
+  if (shared.m_root_moves.empty()) return SEARCH_RESULT();
+  shared.m_history_keys.reserve(task.m_history.size());
+  for (const BOARD& b : task.m_history) shared.m_history_keys.push_back(key_of(b));
+  const bool capped = !limits.m_infinite && limits.m_max_depth > 0;
+  shared.m_max_depth = capped ? std::min(limits.m_max_depth, MAX_PLY - 8) : MAX_PLY - 8;
+  m_tt.new_search();
+
+  // 2. Search, then answer from the chosen worker's line.
+  const WORKER& answer = run_lazy_smp(m_workers, shared);
+  m_last_nodes = shared.total_nodes();
+  m_last_depth = answer.m_completed_depth;
+  SEARCH_RESULT result;
+  const PV_LINE& line = answer.m_best;
+  const int length = legal_prefix(task.m_root, line.m_moves, line.m_length);
+  if (length > 0 && std::find(shared.m_root_moves.begin(), shared.m_root_moves.end(), line.m_moves[0]) !=
+                        shared.m_root_moves.end()) {
+    result.m_move = line.m_moves[0];
+    if (length > 1) result.m_ponder = line.m_moves[1];
+  } else {
+    result.m_move = shared.m_root_moves[0];
+  }
+  // 3. Without a reply in the line, the table may know one.
+  if (result.m_ponder.empty()) {
+    BOARD after;
+    task.m_root.make_move(after, result.m_move);
+    after.reflect_in_place();
+    TT_HIT hit;
+    if (m_tt.probe(key_of(after), hit) && is_pseudo_legal(after, hit.m_move)) {
+      BOARD reply;
+      after.make_move(reply, hit.m_move);
+      if (!reply.king_attacked()) result.m_ponder = hit.m_move;
+    }
   }
   return result;
 }

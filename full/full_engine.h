@@ -1,20 +1,48 @@
-// Placeholder of the full engine until its search lands: one ply over the evaluation.
+// The full engine: the strong search of full/ behind the ENGINE interface.
+//
+// It keeps one transposition table and one WORKER per thread across searches (histories survive
+// from move to move within a game; new_game clears them and the table). Options: Hash (MB), Clear
+// Hash, Threads, MultiPV (see search/engine_options.h).
 #pragma once
 
-#include "full/evaluate.h"
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "full/search.h"
+#include "full/tt.h"
 #include "search/engine.h"
 
 namespace full {
 
 class FULL_ENGINE : public ENGINE {
  public:
+  static constexpr int DEFAULT_HASH_MB = 64;
+  static constexpr int MAX_HASH_MB = 65536;
+  static constexpr int MAX_THREADS = 256;
+  static constexpr int MAX_MULTI_PV = 32;
+
+  FULL_ENGINE();
   const char* name() const override { return "full"; }
-  void new_game() override { m_pawns.clear(); }
+  void new_game() override;
   bool set_option(const std::string& name, const std::string& value, std::string& message) override;
   SEARCH_RESULT search(const SEARCH_TASK& task, const SEARCH_LIMITS& limits, const SEARCH_REPORT_SINK& sink) override;
 
+  // For tests and the bench.
+  std::size_t hash_mb() const { return m_tt.size_mb(); }
+  int threads() const { return static_cast<int>(m_workers.size()); }
+  int multi_pv() const { return m_multipv; }
+  // Nodes of the last search, all threads.
+  std::uint64_t last_nodes() const { return m_last_nodes; }
+  // The depth the answering worker completed in the last search.
+  int last_depth() const { return m_last_depth; }
+
  private:
-  PAWN_CACHE m_pawns;
+  TT m_tt;
+  std::vector<std::unique_ptr<WORKER>> m_workers;
+  int m_multipv = 1;
+  std::uint64_t m_last_nodes = 0;
+  int m_last_depth = 0;
 };
 
 }  // namespace full

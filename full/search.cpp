@@ -1,0 +1,547 @@
+#include "full/search.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "full/move_picker.h"
+#include "full/see.h"
+#include "movegen/make_move.h"
+
+namespace full {
+
+namespace {
+
+// ln(i) * 1024, rounded, for the reduction table (integers, so every build reduces alike).
+constexpr int LN_1024[64] = {
+    0,    0,    710,  1125, 1420, 1648, 1835, 1993, 2129, 2250, 2358, 2455, 2545, 2627, 2702, 2773,
+    2839, 2901, 2960, 3015, 3068, 3118, 3165, 3211, 3254, 3296, 3336, 3375, 3412, 3448, 3483, 3516,
+    3549, 3580, 3611, 3641, 3670, 3698, 3725, 3751, 3777, 3803, 3827, 3851, 3875, 3898, 3921, 3943,
+    3964, 3985, 4006, 4026, 4046, 4066, 4085, 4104, 4122, 4140, 4158, 4175, 4193, 4210, 4226, 4243};
+
+// Late-move reductions: 0.75 + ln(depth) * ln(move number) / 2.25, in plies.
+struct LMR_TABLE {
+  std::int8_t r[64][64];
+};
+constexpr LMR_TABLE make_lmr() {
+  LMR_TABLE t{};
+  for (int d = 1; d < 64; ++d)
+    for (int m = 1; m < 64; ++m) {
+      const std::int64_t v = (static_cast<std::int64_t>(LN_1024[d]) * LN_1024[m] * 100 / 225 + (3 << 18)) >> 20;
+      t.r[d][m] = static_cast<std::int8_t>(v);
+    }
+  return t;
+}
+constexpr LMR_TABLE LMR = make_lmr();
+
+bool has_non_pawn_material(const BOARD& b) {
+  return (b.ally_bb().m_bb & ~(b.m_piece_bb[P].m_bb | b.m_piece_bb[K].m_bb)) != 0;
+}
+
+bool insufficient_material(const BOARD& b) {
+  if (b.m_piece_bb[P].m_bb | b.m_piece_bb[R].m_bb | b.m_piece_bb[Q].m_bb) return false;
+  const bb_t minors = b.m_piece_bb[B].m_bb | b.m_piece_bb[N].m_bb;
+  return (minors & (minors - 1)) == 0;  // at most one minor piece on the board
+}
+
+// Whether m attacks the enemy king once made (pseudo-legal m; legality aside).
+bool gives_check(const BOARD& b, MOVE m) {
+  BOARD out;
+  b.make_move(out, m);
+  return out.attacked_by_ally(POS(lsb_index(out.enemy_piece_bb(K).m_bb)));
+}
+
+bool has_legal_move(const BOARD& b) {
+  GEN_MOVE_ACTION_STORE action;
+  const unsigned n = b.gen_moves(action);
+  BOARD child;
+  for (unsigned i = 0; i < n; ++i) {
+    b.make_move(child, action.m_moves[i]);
+    if (!child.king_attacked()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::uint64_t SEARCH_SHARED::total_nodes() const {
+  std::uint64_t n = 0;
+  for (const auto* c : m_node_counters) n += c->load(std::memory_order_relaxed);
+  return n;
+}
+
+int legal_prefix(const BOARD& root, const MOVE* moves, int length) {
+  BOARD b = root, child;
+  for (int i = 0; i < length; ++i) {
+    if (!is_pseudo_legal(b, moves[i])) return i;
+    b.make_move(child, moves[i]);
+    if (child.king_attacked()) return i;
+    child.reflect_in_place();
+    b = child;
+  }
+  return length;
+}
+
+WORKER::WORKER(int id) : m_id(id), m_history(new HISTORY), m_pawns(new PAWN_CACHE) { new_game(); }
+
+void WORKER::new_game() {
+  m_history->clear();
+  m_pawns->clear();
+}
+
+bool WORKER::root_move_allowed(MOVE m) const {
+  const auto& moves = m_shared->m_root_moves;
+  if (std::find(moves.begin(), moves.end(), m) == moves.end()) return false;
+  return std::find(m_excluded, m_excluded + m_excluded_count, m) == m_excluded + m_excluded_count;
+}
+
+void WORKER::count_node() {
+  const std::uint64_t n = m_nodes.load(std::memory_order_relaxed) + 1;
+  m_nodes.store(n, std::memory_order_relaxed);
+  if ((n & 1023u) == 0 && m_id == 0) poll();
+}
+
+// The main worker's look at the limits, every 1024 nodes: the flags, then the clock and the node
+// budget (never during the first iteration, so that there is always a searched move).
+void WORKER::poll() {
+  const SEARCH_LIMITS& limits = *m_shared->m_limits;
+  if (m_pondering && !limits.m_ponder->load(std::memory_order_relaxed)) {
+    m_pondering = false;
+    m_shared->m_time.restart();
+    m_node_base = m_shared->total_nodes();
+  }
+  if (!m_may_stop) return;
+  if (limits.m_stop && limits.m_stop->load(std::memory_order_relaxed)) m_shared->m_stop.store(true);
+  if (m_pondering) return;
+  if (m_shared->m_time.hard_expired() ||
+      (limits.m_nodes > 0 && m_shared->total_nodes() - m_node_base >= limits.m_nodes))
+    m_shared->m_stop.store(true);
+}
+
+bool WORKER::is_draw(int ply) const {
+  const NODE& n = m_stack[ply];
+  if (insufficient_material(n.m_board)) return true;
+  // A repetition of any earlier position since the last irreversible move (and null move) counts
+  // as a draw: the side that could avoid it would have done so.
+  const int at = static_cast<int>(m_history_length) + ply;
+  const int reach = std::min(std::min(n.m_halfmove, n.m_plies_from_null), at);
+  for (int back = 4; back <= reach; back += 2)
+    if (m_keys[at - back] == n.m_key) return true;
+  return false;
+}
+
+// Makes m in the position of ply into the node ply + 1; false when it leaves the king attacked.
+bool WORKER::make_child(int ply, MOVE m) {
+  NODE& n = m_stack[ply];
+  NODE& c = m_stack[ply + 1];
+  const BOARD& b = n.m_board;
+  b.make_move(c.m_board, m);
+  if (c.m_board.king_attacked()) return false;
+  const unsigned piece = b.get_piece(m.from());
+  c.m_key = key_after_move(n.m_key, b, c.m_board);
+  c.m_halfmove = (piece == P || b.enemy_bb()[m.to()]) ? 0 : n.m_halfmove + 1;
+  c.m_plies_from_null = n.m_plies_from_null + 1;
+  c.m_piece_to = piece_to(b.m_color, piece, m);
+  c.m_move = m;
+  c.m_board.reflect_in_place();
+  c.m_in_check = c.m_board.king_attacked();
+  c.m_eval = EVAL_NONE;
+  m_keys[m_history_length + ply + 1] = c.m_key;
+  return true;
+}
+
+void WORKER::update_quiet_stats(int ply, MOVE best, const MOVE* quiets, int quiet_count, int depth) {
+  HISTORY& h = *m_history;
+  const NODE& n = m_stack[ply];
+  const unsigned color = n.m_board.m_color;
+  MOVE* killers = h.m_killers[ply];
+  if (killers[0] != best) {
+    killers[1] = killers[0];
+    killers[0] = best;
+  }
+  if (!n.m_move.empty()) h.m_counter[color ^ 1u][n.m_move.m_word & 0xFFFu] = best;
+  const int bonus = HISTORY::bonus(depth);
+  std::int16_t* cont_1 = n.m_piece_to < PIECE_TO_COUNT ? h.m_continuation[n.m_piece_to] : nullptr;
+  std::int16_t* cont_2 =
+      ply >= 1 && m_stack[ply - 1].m_piece_to < PIECE_TO_COUNT ? h.m_continuation[m_stack[ply - 1].m_piece_to] : nullptr;
+  for (int i = 0; i < quiet_count; ++i) {
+    const MOVE m = quiets[i];
+    const int b = m == best ? bonus : -bonus;
+    HISTORY::update(h.m_butterfly[color][m.m_word & 0xFFFu], b);
+    const unsigned pt = piece_to(color, n.m_board.get_piece(m.from()), m);
+    if (cont_1) HISTORY::update(cont_1[pt], b);
+    if (cont_2) HISTORY::update(cont_2[pt], b);
+  }
+}
+
+int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
+  const bool pv_node = beta - alpha > 1;
+  const bool root = ply == 0;
+  m_pv_length[ply] = 0;
+  if (depth <= 0) return qsearch(ply, alpha, beta);
+  count_node();
+  if (m_shared->m_stop.load(std::memory_order_relaxed)) {
+    m_stopped = true;
+    return 0;
+  }
+  if (ply > m_seldepth) m_seldepth = ply;
+  NODE& n = m_stack[ply];
+  const BOARD& board = n.m_board;
+  const bool in_check = n.m_in_check;
+
+  // 1. Draws, the ply limit, mate distance pruning.
+  if (!root) {
+    if (is_draw(ply)) return 0;
+    // The fifty-move rule: a draw, unless the move that reached the hundredth half-move mated.
+    if (n.m_halfmove >= 100) return in_check && !has_legal_move(board) ? -MATE + ply : 0;
+    if (ply >= MAX_PLY - 4) return in_check ? 0 : evaluate_node(board);
+    alpha = std::max(alpha, -MATE + ply);
+    beta = std::min(beta, MATE - ply - 1);
+    if (alpha >= beta) return alpha;
+  }
+
+  // 2. The table.
+  TT_HIT hit;
+  const bool tt_hit = m_tt->probe(n.m_key, hit);
+  const MOVE tt_move = tt_hit ? hit.m_move : MOVE();
+  const int tt_score = tt_hit ? score_from_tt(hit.m_score, ply) : 0;
+  if (!pv_node && tt_hit && hit.m_depth >= depth &&
+      (hit.m_bound == BOUND_EXACT || (hit.m_bound == BOUND_LOWER && tt_score >= beta) ||
+       (hit.m_bound == BOUND_UPPER && tt_score <= alpha)))
+    return tt_score;
+
+  // 3. Static evaluation, refined by the table's score when its bound allows.
+  int eval = EVAL_NONE;
+  if (!in_check) {
+    n.m_eval = tt_hit && hit.m_eval > -EVAL_LIMIT && hit.m_eval < EVAL_LIMIT ? hit.m_eval : evaluate_node(board);
+    eval = n.m_eval;
+    if (tt_hit && tt_score > -MATE_BOUND && tt_score < MATE_BOUND &&
+        (hit.m_bound & (tt_score > eval ? BOUND_LOWER : BOUND_UPPER)))
+      eval = tt_score;
+  } else {
+    n.m_eval = EVAL_NONE;
+  }
+  const bool improving = !in_check && ply >= 2 && m_stack[ply - 2].m_eval != EVAL_NONE && n.m_eval > m_stack[ply - 2].m_eval;
+  m_history->m_killers[ply + 1][0] = m_history->m_killers[ply + 1][1] = MOVE();
+
+  // 4. Pruning of the whole node, outside the principal variation (reverse futility and null move
+  //    together: measured +90 Elo, SPRT 0,10 accepted; bench/full_strength.md).
+  if (!pv_node && !in_check) {
+    // Reverse futility: far enough above beta that a shallow search will not bring it down.
+    if (depth <= 7 && eval < MATE_BOUND && eval - (80 * depth - 60 * improving) >= beta) return eval;
+    // Null move: passing still holds beta, so a real move will too (not without pieces, where
+    // passing may be the only thing that does not lose).
+    if (depth >= 3 && eval >= beta && n.m_eval >= beta && !n.m_move.empty() && beta > -MATE_BOUND &&
+        has_non_pawn_material(board)) {
+      const int r = 3 + depth / 3 + std::min((eval - beta) / 200, 3);
+      NODE& c = m_stack[ply + 1];
+      c.m_board = board;
+      c.m_board.m_en_passant = 0;
+      c.m_board.m_en_passant_col = 0;
+      c.m_board.reflect_in_place();
+      c.m_key = key_after_null(n.m_key, board);
+      c.m_halfmove = n.m_halfmove + 1;
+      c.m_plies_from_null = 0;
+      c.m_piece_to = PIECE_TO_COUNT;
+      c.m_move = MOVE();
+      c.m_in_check = false;
+      c.m_eval = EVAL_NONE;
+      m_keys[m_history_length + ply + 1] = c.m_key;
+      const int score = -search(ply + 1, depth - r, -beta, -beta + 1, !cut_node);
+      if (m_stopped) return 0;
+      if (score >= beta) return score >= MATE_BOUND ? beta : score;
+    }
+  }
+
+  // 5. Without a move from the table, a shallower search is as good here and fills it.
+  if (depth >= 4 && tt_move.empty() && (pv_node || cut_node)) --depth;
+
+  // 6. The moves.
+  HISTORY& h = *m_history;
+  const unsigned color = board.m_color;
+  const MOVE counter = n.m_move.empty() ? MOVE() : h.m_counter[color ^ 1u][n.m_move.m_word & 0xFFFu];
+  const std::int16_t* cont_1 = n.m_piece_to < PIECE_TO_COUNT ? h.m_continuation[n.m_piece_to] : nullptr;
+  const std::int16_t* cont_2 =
+      ply >= 1 && m_stack[ply - 1].m_piece_to < PIECE_TO_COUNT ? h.m_continuation[m_stack[ply - 1].m_piece_to] : nullptr;
+  MOVE_PICKER picker(board, tt_move, h.m_killers[ply][0], h.m_killers[ply][1], counter, &h, cont_1, cont_2);
+  const bool may_prune = !root && has_non_pawn_material(board);
+  int best = -INF;
+  MOVE best_move = MOVE();
+  int tried = 0, quiet_count = 0;
+  MOVE quiets[64];
+  const bool skip_quiets = false;
+  for (MOVE m; !(m = picker.next(skip_quiets)).empty();) {
+    if (root && !root_move_allowed(m)) continue;
+    const bool quiet = !is_noisy(board, m);
+    const MOVE_PICKER::STAGE stage = picker.stage_of_last();
+    int quiet_history = 0;
+    if (quiet) {
+      const unsigned pt = piece_to(color, board.get_piece(m.from()), m);
+      quiet_history = h.m_butterfly[color][m.m_word & 0xFFFu] + (cont_1 ? cont_1[pt] : 0) + (cont_2 ? cont_2[pt] : 0);
+    }
+    // 6a. Shallow pruning of single moves, once a move has kept us from being mated. Quiet moves
+    //     that give check are never pruned (the mating move is often one of them), so the late
+    //     and futile ones are made first to find out. (Late-move pruning, futility and the
+    //     reductions of 6c together: measured +349 Elo, SPRT 0,10 accepted. Sparing the checks:
+    //     -5 +- 40 Elo over 150 games, inconclusive, kept since without it mates come out long.)
+    bool prune_unless_check = false;
+    if (may_prune && best > -MATE_BOUND) {
+      if (quiet) {
+        // Late moves: after enough quiet moves the rest are unlikely to matter.
+        if (depth <= 8 && quiet_count >= (3 + depth * depth) / (2 - improving)) prune_unless_check = true;
+        // Futility: the static evaluation is too far below alpha for a quiet move to lift it.
+        if (!in_check && depth <= 8 && alpha < MATE_BOUND && eval + 100 + 90 * depth <= alpha) prune_unless_check = true;
+        if (!prune_unless_check && depth <= 8 && !see_at_least(board, m, -50 * depth)) continue;
+      } else if (stage == MOVE_PICKER::BAD_CAPTURES && depth <= 8 && !see_at_least(board, m, -100 * depth)) {
+        continue;
+      }
+    }
+    if (prune_unless_check && !gives_check(board, m)) continue;
+    if (!make_child(ply, m)) continue;
+    ++tried;
+    if (quiet && quiet_count < 64) quiets[quiet_count++] = m;
+    const NODE& c = m_stack[ply + 1];
+    // 6b. Check extension.
+    const int new_depth = depth - 1 + (c.m_in_check ? 1 : 0);
+    int score;
+    if (tried == 1) {
+      score = -search(ply + 1, new_depth, -beta, -alpha, !pv_node && !cut_node);
+    } else {
+      // 6c. Late-move reductions, then the null-window search, then the full window when it beats alpha.
+      int r = 0;
+      if (depth >= 3 && tried > 1 + (pv_node ? 1 : 0) && (quiet || stage == MOVE_PICKER::BAD_CAPTURES)) {
+        r = LMR.r[std::min(depth, 63)][std::min(tried, 63)];
+        r += !pv_node;
+        r += cut_node;
+        r -= improving;
+        r -= c.m_in_check;
+        if (stage == MOVE_PICKER::KILLER_1 || stage == MOVE_PICKER::KILLER_2 || stage == MOVE_PICKER::COUNTER) --r;
+        if (quiet) r -= quiet_history / 8192;
+        r = std::max(0, std::min(r, new_depth - 1));
+      }
+      score = -search(ply + 1, new_depth - r, -alpha - 1, -alpha, true);
+      if (score > alpha && r > 0) score = -search(ply + 1, new_depth, -alpha - 1, -alpha, !cut_node);
+      if (pv_node && score > alpha && score < beta) score = -search(ply + 1, new_depth, -beta, -alpha, false);
+    }
+    if (m_stopped) return 0;
+    if (score > best) {
+      best = score;
+      if (score > alpha) {
+        best_move = m;
+        alpha = score;
+        if (pv_node) {
+          m_pv[ply][0] = m;
+          const int len = m_pv_length[ply + 1];
+          std::memcpy(m_pv[ply] + 1, m_pv[ply + 1], sizeof(MOVE) * static_cast<unsigned>(len));
+          m_pv_length[ply] = len + 1;
+        }
+        if (score >= beta) {
+          if (quiet) update_quiet_stats(ply, m, quiets, quiet_count, depth);
+          break;
+        }
+      }
+    }
+  }
+  if (tried == 0) return in_check ? -MATE + ply : 0;
+
+  const BOUND bound = best >= beta ? BOUND_LOWER : (pv_node && !best_move.empty() ? BOUND_EXACT : BOUND_UPPER);
+  m_tt->store(n.m_key, depth, bound, best_move, score_to_tt(best, ply), n.m_eval == EVAL_NONE ? 0 : n.m_eval);
+  return best;
+}
+
+int WORKER::qsearch(int ply, int alpha, int beta) {
+  m_pv_length[ply] = 0;
+  count_node();
+  if (m_shared->m_stop.load(std::memory_order_relaxed)) {
+    m_stopped = true;
+    return 0;
+  }
+  if (ply > m_seldepth) m_seldepth = ply;
+  NODE& n = m_stack[ply];
+  const BOARD& board = n.m_board;
+  const bool in_check = n.m_in_check;
+  if (insufficient_material(board)) return 0;
+  if (n.m_halfmove >= 100) return in_check && !has_legal_move(board) ? -MATE + ply : 0;
+  if (ply >= MAX_PLY - 4) return in_check ? 0 : evaluate_node(board);
+
+  TT_HIT hit;
+  const bool tt_hit = m_tt->probe(n.m_key, hit);
+  const int tt_score = tt_hit ? score_from_tt(hit.m_score, ply) : 0;
+  if (tt_hit && beta - alpha == 1 &&
+      (hit.m_bound == BOUND_EXACT || (hit.m_bound == BOUND_LOWER && tt_score >= beta) ||
+       (hit.m_bound == BOUND_UPPER && tt_score <= alpha)))
+    return tt_score;
+
+  // 1. Stand pat: the side to move may decline every capture (not when in check).
+  int best = -INF, stand_pat = -INF;
+  if (!in_check) {
+    n.m_eval = tt_hit && hit.m_eval > -EVAL_LIMIT && hit.m_eval < EVAL_LIMIT ? hit.m_eval : evaluate_node(board);
+    stand_pat = n.m_eval;
+    if (tt_hit && tt_score > -MATE_BOUND && tt_score < MATE_BOUND &&
+        (hit.m_bound & (tt_score > stand_pat ? BOUND_LOWER : BOUND_UPPER)))
+      stand_pat = tt_score;
+    if (stand_pat >= beta) return stand_pat;
+    if (stand_pat > alpha) alpha = stand_pat;
+    best = stand_pat;
+  } else {
+    n.m_eval = EVAL_NONE;
+  }
+
+  // 2. Captures and promotions that do not lose material; every evasion when in check.
+  const MOVE tt_move = tt_hit ? hit.m_move : MOVE();
+  MOVE_PICKER picker = in_check ? MOVE_PICKER(board, tt_move, MOVE(), MOVE(), MOVE(), nullptr, nullptr, nullptr)
+                                 : MOVE_PICKER(board, tt_move);
+  MOVE best_move = MOVE();
+  int tried = 0;
+  for (MOVE m; !(m = picker.next()).empty();) {
+    if (!in_check) {
+      // Delta pruning: even winning the victim leaves the score below alpha.
+      const int victim = board.enemy_bb()[m.to()] ? SEE_VALUE[board.get_piece(m.to())] : 0;
+      if (!m.promotion() && stand_pat + victim + 200 <= alpha) continue;
+      if (picker.stage_of_last() == MOVE_PICKER::TT_MOVE && !see_at_least(board, m, 0)) continue;
+    }
+    if (!make_child(ply, m)) continue;
+    ++tried;
+    const int score = -qsearch(ply + 1, -beta, -alpha);
+    if (m_stopped) return 0;
+    if (score > best) {
+      best = score;
+      if (score > alpha) {
+        alpha = score;
+        best_move = m;
+        if (score >= beta) break;
+      }
+    }
+  }
+  if (in_check && tried == 0) return -MATE + ply;
+  const BOUND bound = best >= beta ? BOUND_LOWER : BOUND_UPPER;
+  m_tt->store(n.m_key, 0, bound, best_move, score_to_tt(best, ply), n.m_eval == EVAL_NONE ? 0 : n.m_eval);
+  return best;
+}
+
+void WORKER::report(int depth, const PV_LINE* lines, int count) {
+  if (!m_shared->m_sink || !*m_shared->m_sink) return;
+  const BOARD& root = m_shared->m_root;
+  for (int i = 0; i < count; ++i) {
+    const PV_LINE& line = lines[i];
+    SEARCH_REPORT r;
+    r.m_depth = depth;
+    r.m_seldepth = m_seldepth;
+    r.m_multipv = count > 1 || m_shared->m_multipv > 1 ? i + 1 : 0;
+    r.m_bound = SEARCH_REPORT::EXACT;
+    r.m_units_per_pawn = 100;
+    r.m_hashfull = m_tt->hashfull();
+    r.m_complete = true;
+    r.m_score = line.m_score;
+    if (line.m_score >= MATE_BOUND) r.m_mate = (MATE - line.m_score + 1) / 2;
+    else if (line.m_score <= -MATE_BOUND) r.m_mate = -(MATE + line.m_score) / 2;
+    r.m_nodes = m_shared->total_nodes();
+    r.m_elapsed_ms = m_shared->m_time.elapsed_ms();
+    r.m_black_at_root = root.m_color == D;
+    r.m_pv_length = legal_prefix(root, line.m_moves, std::min(line.m_length, MAX_PV_LENGTH));
+    std::copy(line.m_moves, line.m_moves + r.m_pv_length, r.m_pv);
+    (*m_shared->m_sink)(r);
+  }
+}
+
+void WORKER::run(SEARCH_SHARED& shared) {
+  m_shared = &shared;
+  m_tt = shared.m_tt;
+  m_stopped = false;
+  m_may_stop = false;
+  m_completed_depth = 0;
+  m_best = PV_LINE();
+  m_nodes.store(0, std::memory_order_relaxed);
+  m_node_base = 0;
+  m_seldepth = 0;
+  const SEARCH_LIMITS& limits = *shared.m_limits;
+  m_pondering = m_id == 0 && limits.m_ponder && limits.m_ponder->load();
+  const bool main = m_id == 0;
+
+  // 1. The root node and the keys of the game before it.
+  m_history_length = static_cast<unsigned>(shared.m_history_keys.size());
+  m_keys.assign(shared.m_history_keys.begin(), shared.m_history_keys.end());
+  m_keys.resize(m_history_length + MAX_PLY + 4);
+  NODE& root = m_stack[0];
+  root.m_board = shared.m_root;
+  root.m_key = key_of(root.m_board);
+  root.m_halfmove = shared.m_halfmove_clock;
+  root.m_plies_from_null = shared.m_halfmove_clock;
+  root.m_piece_to = PIECE_TO_COUNT;
+  root.m_move = MOVE();
+  root.m_in_check = root.m_board.king_attacked();
+  root.m_eval = EVAL_NONE;
+  m_keys[m_history_length] = root.m_key;
+
+  const int line_count = main ? std::min<int>(shared.m_multipv, static_cast<int>(shared.m_root_moves.size())) : 1;
+  PV_LINE lines[32];
+  int previous_scores[32] = {};
+  int stable = 0;
+  MOVE previous_best = MOVE();
+  int previous_score = 0;
+  // Helpers start one ply deeper every other thread, so that the threads spread over two depths.
+  for (int depth = 1 + (m_id & 1); depth <= shared.m_max_depth || (main && m_pondering); ++depth) {
+    if (depth > MAX_PLY - 8) break;
+    m_root_depth = depth;
+    m_excluded_count = 0;
+    // 2. One aspiration search per MultiPV line, each excluding the lines found before it.
+    for (int k = 0; k < line_count; ++k) {
+      int delta = 15;
+      int alpha = -INF, beta = INF;
+      if (depth >= 5 && previous_scores[k] > -MATE_BOUND && previous_scores[k] < MATE_BOUND) {
+        alpha = previous_scores[k] - delta;
+        beta = previous_scores[k] + delta;
+      }
+      int score;
+      for (;;) {
+        score = search(0, depth, alpha, beta, false);
+        if (m_stopped) break;
+        if (score <= alpha) {
+          beta = (alpha + beta) / 2;
+          alpha = std::max(score - delta, -INF);
+        } else if (score >= beta) {
+          beta = std::min(score + delta, INF);
+        } else {
+          break;
+        }
+        delta += delta / 2 + 5;
+        if (delta > 600) alpha = -INF, beta = INF;
+      }
+      if (m_stopped) break;
+      lines[k].m_score = score;
+      lines[k].m_length = m_pv_length[0];
+      std::copy(m_pv[0], m_pv[0] + m_pv_length[0], lines[k].m_moves);
+      previous_scores[k] = score;
+      if (lines[k].m_length > 0) m_excluded[m_excluded_count++] = lines[k].m_moves[0];
+    }
+    if (m_stopped) break;
+    // Lines later in a MultiPV search may score above earlier ones (the table changed): sort them.
+    std::stable_sort(lines, lines + line_count, [](const PV_LINE& a, const PV_LINE& b) { return a.m_score > b.m_score; });
+    m_completed_depth = depth;
+    m_best = lines[0];
+    m_may_stop = true;
+    if (!main) continue;
+
+    // 3. The main thread reports and decides whether to go on.
+    report(depth, lines, line_count);
+    const MOVE best = m_best.m_length > 0 ? m_best.m_moves[0] : MOVE();
+    stable = best == previous_best ? stable + 1 : 0;
+    const int drop = depth > 1 ? previous_score - m_best.m_score : 0;
+    previous_best = best;
+    previous_score = m_best.m_score;
+    if (limits.m_stop && limits.m_stop->load()) break;
+    if (m_pondering && !limits.m_ponder->load()) {
+      m_pondering = false;
+      shared.m_time.restart();
+      m_node_base = shared.total_nodes();
+    }
+    if (m_pondering) continue;
+    if (depth >= shared.m_max_depth) break;
+    const int plies_to_mate = MATE - std::abs(m_best.m_score);
+    if (std::abs(m_best.m_score) >= MATE_BOUND && depth >= 2 * plies_to_mate + 8 && !limits.m_infinite) break;
+    if (depth >= std::max(limits.m_min_depth, 1) && shared.m_time.soft_expired(stable, drop)) break;
+    if (shared.m_root_moves.size() == 1 && shared.m_time.timed()) break;
+    if (limits.m_nodes > 0 && shared.total_nodes() - m_node_base >= limits.m_nodes) break;
+  }
+}
+
+}  // namespace full
