@@ -12,6 +12,7 @@
 #include "movegen/move_maker.h"
 #include "notation/coordinate.h"
 #include "search/clock_budget.h"
+#include "search/engine_options.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ namespace {
 // engine's original line, ends it with done=1.
 const char* const FEATURES_FIRST = "feature done=0 myname=\"Zelkora\" ping=1 setboard=1 analyze=1";
 const char* const FEATURES = "feature playother=1 colors=0 done=1 sigint=0 sigterm=0";
+// The full engine also takes the table size and the thread count from the interface.
+const char* const FULL_FEATURES = " memory=1 smp=1";
 
 // Informational commands: accepted without a reply or a log line of their own.
 const char* const QUIET[] = {"hard", "easy", "random", "computer", "name", "rating", "ics", "accepted", "rejected"};
@@ -77,6 +80,7 @@ CLI::CLI(const PARAM& param, std::istream& input, std::ostream& output, std::ost
       m_search_log(m_log_target),
       m_reader_log(m_log_target),
       m_session(m_search_log, param.m_trace),
+      m_full(param.m_engine_full),
       m_post(false),
       m_analysing(false),
       m_settled(true),
@@ -89,7 +93,13 @@ CLI::CLI(const PARAM& param, std::istream& input, std::ostream& output, std::ost
       m_depth_limit(0),
       m_move_owed(false),
       m_scanned(0),
-      m_scanned_analyze(false) {}
+      m_scanned_analyze(false) {
+  if (m_full) {
+    m_session.set_engine(GAME_SESSION::FULL);
+    m_session.set_engine_option(engine_option::HASH, std::to_string(param.m_hash_mb));
+    m_session.set_engine_option(engine_option::THREADS, std::to_string(param.m_threads));
+  }
+}
 
 void CLI::run() {
   m_log << "seed = " << m_param.m_seed << std::endl;
@@ -109,7 +119,7 @@ void CLI::run() {
     } else if (m_cmd == "xboard" || m_cmd == "." || m_cmd == "?" || is_quiet(m_cmd)) {
       // "?" has done its work while the engine thought; "." asks for nothing this engine reports.
     } else if (m_cmd == "protover") {
-      m_output << FEATURES_FIRST << std::endl;
+      m_output << FEATURES_FIRST << (m_full ? FULL_FEATURES : "") << std::endl;
       m_output << FEATURES << std::endl;
     } else if (m_cmd == "new") {
       cmd_new();
@@ -121,6 +131,8 @@ void CLI::run() {
       cmd_clock();
     } else if (m_cmd == "post" || m_cmd == "nopost") {
       m_post = m_cmd == "post";
+    } else if (m_full && (m_cmd == "memory" || m_cmd == "cores")) {
+      cmd_engine_option();
     } else if (m_cmd == "ping") {
       m_output << "pong " << m_arg << std::endl;
     } else if (m_cmd == "force") {
@@ -255,6 +267,7 @@ void CLI::meet_search() {
   if (m_analysing) {
     MOVE form = MOVE();
     const bool changes_position = m_cmd == "undo" || m_cmd == "remove" || m_cmd == "new" || m_cmd == "setboard" ||
+                                  (m_full && (m_cmd == "memory" || m_cmd == "cores")) ||
                                   parse_coordinate_text(m_cmd, false, form);
     const bool leaves = m_cmd == "exit" || m_cmd == "go" || m_cmd == "playother" || m_cmd == "result";
     if (changes_position || leaves) {
@@ -272,7 +285,21 @@ void CLI::meet_search() {
   }
 }
 
+void CLI::cmd_engine_option() {
+  long value = 0;
+  if (!xboard_time::read_integer(first_word(m_arg), value) || value < 1) {
+    m_output << "Error (bad arguments): " << m_cmd << std::endl;
+    return;
+  }
+  const long most = m_cmd == "memory" ? PARAM::MAX_HASH_MB : PARAM::MAX_THREADS;
+  const std::string used = std::to_string(std::min(value, most));
+  const std::string message =
+      m_session.set_engine_option(m_cmd == "memory" ? engine_option::HASH : engine_option::THREADS, used);
+  m_log << m_cmd << ": " << used << (message.empty() ? "" : "; ") << message << std::endl;
+}
+
 void CLI::cmd_new() {
+  if (m_full) m_session.new_game();
   m_session.set_start();
   m_has_position = true;
   // A new game: the clocks start again from the time control, and the depth limit goes.
@@ -451,10 +478,18 @@ void CLI::finish_move(MOVE best, const BOARD& root) {
 
 SEARCH_LIMITS CLI::move_limits() const {
   SEARCH_LIMITS limits;
-  // The command line's depths, the upper one lowered by "sd" (but never below 2).
-  limits.m_max_depth = m_param.m_max_depth;
-  if (m_depth_limit > 0) limits.m_max_depth = static_cast<int>(std::min<long>(limits.m_max_depth, std::max(m_depth_limit, 2L)));
-  limits.m_min_depth = std::min(m_param.m_min_depth, limits.m_max_depth);
+  if (m_full) {
+    // The full engine plays by the clock: a depth cap only from --max_depth or "sd".
+    long cap = m_param.m_max_depth_given ? m_param.m_max_depth : 0;
+    if (m_depth_limit > 0) cap = cap == 0 ? m_depth_limit : std::min(cap, m_depth_limit);
+    limits.m_max_depth = static_cast<int>(std::min<long>(cap, MAX_PV_LENGTH - 1));
+    limits.m_min_depth = 1;
+  } else {
+    // The command line's depths, the upper one lowered by "sd" (but never below 2).
+    limits.m_max_depth = m_param.m_max_depth;
+    if (m_depth_limit > 0) limits.m_max_depth = static_cast<int>(std::min<long>(limits.m_max_depth, std::max(m_depth_limit, 2L)));
+    limits.m_min_depth = std::min(m_param.m_min_depth, limits.m_max_depth);
+  }
   limits.m_start = m_line_time;
   if (m_move_time_ms > 0) {
     CLOCK_BUDGET::for_move_time(m_move_time_ms).apply(limits);

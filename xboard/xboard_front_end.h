@@ -83,6 +83,7 @@ class CLI {
   LINE_STREAM m_search_log;  // also the driver's stream
   LINE_STREAM m_reader_log;  // the reader thread's notes (skipped lines)
   GAME_SESSION m_session;
+  const bool m_full;  // "--engine full": the full engine plays, by the clock, and takes memory and cores
 
   // The session's driver writes to the log, with trace lines up to param.m_trace.
   CLI(const PARAM& param, std::istream& input, std::ostream& output, std::ostream& log);
@@ -123,6 +124,8 @@ class CLI {
   void split_line();
   void meet_search();
   void cmd_new();
+  // "memory N" (MB) and "cores N" of the full engine: its Hash and Threads.
+  void cmd_engine_option();
   void cmd_setboard();
   bool cmd_undo();
   void cmd_go();
