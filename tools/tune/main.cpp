@@ -6,7 +6,7 @@
 // --lr is Adam's step in centipawns, --l2 the weight of the pull toward the starting weights (added
 // error per squared centipawn), --holdout the share of games held out (by game), --k a fixed sigmoid
 // scale instead of the fitted one, --keep-best the weights of the epoch with the lowest held-out
-// error (checked every 10 epochs) instead of the last.
+// error instead of the last.
 //
 // DATA holds one "FEN [result] game" line per position (tools/common/training_data.h). The weights
 // start from the compiled-in table; the result is written as a C++ source in the layout of

@@ -208,8 +208,6 @@ void TUNER::run(const TUNE_OPTIONS& options, std::ostream& err) {
       const double mh = m[w] / (1 - std::pow(beta1, epoch)), vh = v[w] / (1 - std::pow(beta2, epoch));
       m_params[w] -= options.m_learning_rate * mh / (std::sqrt(vh) + eps);
     }
-    const bool report = epoch % 10 == 0 || epoch == 1 || epoch == options.m_epochs;
-    if (!report) continue;
     const double held = error(m_params, true, m_k, threads);
     if (options.m_keep_best && held < best_held) {
       best_held = held;

@@ -33,7 +33,7 @@ struct TUNE_OPTIONS {
   int m_threads = 1;
   double m_k = 0;                // 0: fit K on the training set
   bool m_quiet = false;          // no per-epoch progress
-  // Keep the weights of the epoch (checked every 10) with the lowest held-out error rather than the
+  // Keep the weights of the epoch with the lowest held-out error rather than the
   // last ones: early stopping on the held-out games, which then no longer measure quite blind.
   bool m_keep_best = false;
 };
