@@ -31,10 +31,14 @@ OGDB::OGDB() : m_table(INITIAL_BUCKETS), m_entry() {}
 OGDB::~OGDB() { m_table.clear(); }
 
 void OGDB::read(const std::string& file_name) {
-  // 1. Open. A directory opens as a stream on some systems but is no file to read.
-  std::error_code error;
+  // 1. Open. Only a regular file is opened: a FIFO would block the open until a writer comes, a
+  // device could hand out bytes forever, and a directory opens as a stream on some systems.
+  if (!is_regular_file(file_name)) {
+    std::cerr << "No ogdb found" << std::endl;
+    return;
+  }
   std::ifstream in(file_name, std::ios::binary);
-  if (!in || std::filesystem::is_directory(file_name, error)) {
+  if (!in) {
     std::cerr << "No ogdb found" << std::endl;
     return;
   }
@@ -90,6 +94,12 @@ bool OGDB::probe(const BOARD& board, const MOVE_MAKER& legal, MOVE& book_move) {
   if (index >= legal.m_count) return false;
   book_move = legal.move(index);
   return true;
+}
+
+bool OGDB::is_regular_file(const std::string& file_name) {
+  // status() follows symbolic links and never opens the file.
+  std::error_code error;
+  return std::filesystem::is_regular_file(std::filesystem::status(file_name, error));
 }
 
 bool OGDB::has_entry(const BOARD& board) const { return m_table.count(key(board)) != 0; }

@@ -36,9 +36,12 @@ class OGDB {
   OGDB& operator=(const OGDB&) = delete;
 
   // Adds the records of file_name to m_table, reporting on standard error: "No ogdb found" when
-  // the file cannot be opened, a refusal when its size is not a multiple of 16 (nothing is
+  // the file cannot be opened or is not a regular file (a FIFO, a device, a directory: refused
+  // before any open, which could block), a refusal when its size is not a multiple of 16 (nothing is
   // loaded then), else "Read OGDB: <records> entries <distinct keys>".
   void read(const std::string& file_name);
+  // Whether file_name names a regular file (after symbolic links), found without opening it.
+  static bool is_regular_file(const std::string& file_name);
 
   // The book move for board, whose legal moves are legal (in MOVE_MAKER order). Returns false when
   // the key is absent. On a hit it keeps the entry in m_entry, draws rand() & 7 and takes that

@@ -17,8 +17,13 @@ DISPATCHER::DISPATCHER(int n_workers, std::ostream& out, int trace)
       m_root(nullptr),
       m_start(),
       m_hard_deadline(),
+      m_soft_deadline(),
       m_start_nodes(0),
+      m_budget_nodes(0),
+      m_pondering(false),
+      m_depth_cap(0),
       m_iteration(0),
+      m_first_iteration(0),
       m_root_best(MOVE()),
       m_root_moves(nullptr) {
   ZK_ASSERT(n_workers == 0);

@@ -73,8 +73,13 @@ class DISPATCHER {
   const BOARD* m_root;                      // the position being solved
   SEARCH_LIMITS::CLOCK::time_point m_start;  // when the running search's budgets started
   SEARCH_LIMITS::CLOCK::time_point m_hard_deadline;
+  SEARCH_LIMITS::CLOCK::time_point m_soft_deadline;
   std::uint64_t m_start_nodes;  // total_nodes() when the running search started
+  std::uint64_t m_budget_nodes;  // total_nodes() when its node budget started (the ponderhit)
+  bool m_pondering;              // a ponder search whose flag is still set
+  int m_depth_cap;               // the running search's last iteration once it is not pondering
   int m_iteration;              // the running iteration's depth in plies
+  int m_first_iteration;        // the running search's first iteration
   MOVE m_root_best;             // the root move last reported or answered
   const std::vector<MOVE>* m_root_moves;  // the running search's root moves; null: all
 
@@ -137,6 +142,8 @@ class DISPATCHER {
   }
   // The check of the limits in the full-width node: true when the search must stop now.
   bool poll_limits();
+  // The ponder flag found cleared: the budgets (time and nodes) start counting now.
+  void ponder_hit();
   // Sends a report of the running iteration (score, the PV of row 0) to m_sink.
   void send_report(std::int32_t score, bool complete);
   // Extends row ply of the principal variations by m and the row of the child it led to (a

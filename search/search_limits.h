@@ -51,7 +51,9 @@ struct SEARCH_LIMITS {
   std::vector<MOVE> m_root_moves; // the root moves to search; empty: all
 
   // Whether anything besides the depths can stop the search.
-  bool can_stop() const { return m_soft_ms > 0 || m_hard_ms > 0 || m_nodes > 0 || m_stop != nullptr; }
+  bool can_stop() const {
+    return m_soft_ms > 0 || m_hard_ms > 0 || m_nodes > 0 || m_stop != nullptr || m_ponder != nullptr;
+  }
   // The last iteration to run.
   int last_depth() const { return m_infinite || m_max_depth == 0 ? MAX_SEARCH_DEPTH : m_max_depth; }
 };

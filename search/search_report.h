@@ -50,7 +50,19 @@ struct SEARCH_REPORT {
   }
   // The principal variation in coordinate notation (e2e4 e7e5 g1f3), one space between moves.
   std::string pv_text() const;
+  // Makes the principal variation a line of moves pieces really make from root (the position
+  // searched): each move becomes its real_move in the position it is played in, and the line ends
+  // before the first that has none. A search may carry a move into a node where it means something
+  // else (a killer's promotion field on a rook's move): the front ends show only real moves.
+  void keep_real_moves(const BOARD& root);
 };
+
+class MOVE_MAKER;
+// The legal move of legal's position (side-relative frame) that `move` makes there: move itself
+// when it is legal; for a piece other than a pawn, whose move ignores the promotion field, the legal
+// move between the same squares without it; otherwise the empty move.
+MOVE real_move(const MOVE_MAKER& legal, MOVE move);
+MOVE real_move(const BOARD& board, MOVE move);
 
 // The caller's sink for reports.
 using SEARCH_REPORT_SINK = std::function<void(const SEARCH_REPORT&)>;

@@ -12,6 +12,8 @@
 // iteration ends early when the full-width node's check finds the hard budget, the node budget or
 // the stop flag reached; the interrupted iteration writes no line and its result is not used,
 // except in the first iteration, whose best root move so far (else the first legal move) answers.
+// A ponder search (SEARCH_LIMITS::m_ponder set) runs as an infinite one until the check finds its
+// flag cleared; from then on its budgets count and its depth cap holds, in the same iteration.
 // Restricted root moves (SEARCH_LIMITS::m_root_moves) are the only ones the root searches, and the
 // first legal one of them replaces the first legal move in every fallback.
 #include <algorithm>
@@ -106,10 +108,15 @@ void DISPATCHER::run_iterations(const BOARD& board, int min_depth, int max_depth
   m_root = &board;
   m_start = limits != nullptr && limits->m_start != CLOCK::time_point{} ? limits->m_start : CLOCK::now();
   m_hard_deadline = m_start + std::chrono::milliseconds(limits != nullptr ? limits->m_hard_ms : 0);
-  m_start_nodes = total_nodes();
+  m_start_nodes = m_budget_nodes = total_nodes();
+  // 5.2 A ponder search runs without budgets or depth cap until its flag is cleared (ponder_hit).
+  m_pondering = m_limits != nullptr && limits->m_ponder != nullptr && limits->m_ponder->load();
+  m_depth_cap = max_depth;
+  const int last_depth = m_pondering ? std::max(max_depth, static_cast<int>(SEARCH_LIMITS::MAX_SEARCH_DEPTH)) : max_depth;
   m_poll_countdown = POLL_INTERVAL;
+  m_first_iteration = min_depth;
   const bool soft = m_limits != nullptr && limits->m_soft_ms > 0;
-  const CLOCK::time_point soft_deadline = m_start + std::chrono::milliseconds(soft ? limits->m_soft_ms : 0);
+  m_soft_deadline = m_start + std::chrono::milliseconds(soft ? limits->m_soft_ms : 0);
   CLOCK::duration last_length{}, previous_length{};
   // 6. Iterative deepening.
   MOVE answer = MOVE();
@@ -117,16 +124,17 @@ void DISPATCHER::run_iterations(const BOARD& board, int min_depth, int max_depth
   // Depths come from the command line unbounded: the depth units saturate instead of overflowing
   // (the search only ever subtracts from them), and the loop stops at max_depth without stepping
   // past INT_MAX.
-  for (int d = min_depth; d <= max_depth; ++d) {
+  for (int d = min_depth; d <= last_depth; ++d) {
     // 6.1 A search stopped between iterations begins no other. Under a soft budget, no iteration that would likely end after it.
-    if (m_limits != nullptr && d > min_depth && poll_limits()) break;
-    if (soft && d > min_depth) {
+    // A ponder search hit after the iteration at its cap begins none past it.
+    if (m_limits != nullptr && d > min_depth && (poll_limits() || (!m_pondering && d > m_depth_cap))) break;
+    if (soft && d > min_depth && !m_pondering) {
       double growth = FIRST_GROWTH;
       if (previous_length.count() > 0)
         growth = std::clamp(static_cast<double>(last_length.count()) / static_cast<double>(previous_length.count()),
                             MIN_GROWTH, MAX_GROWTH);
       const auto predicted = std::chrono::duration_cast<CLOCK::duration>(last_length * growth);
-      if (CLOCK::now() + predicted > soft_deadline) break;
+      if (CLOCK::now() + predicted > m_soft_deadline) break;
     }
     const CLOCK::time_point iteration_start = CLOCK::now();
     const long start = clock_ms();
@@ -147,7 +155,7 @@ void DISPATCHER::run_iterations(const BOARD& board, int min_depth, int max_depth
     last_length = CLOCK::now() - iteration_start;
     m_root_best = answer;
     if (m_sink != nullptr) send_report(score, true);
-    if (score == SCORE::MAX || score == SCORE::MIN || d == max_depth) break;
+    if (score == SCORE::MAX || score == SCORE::MIN || d == last_depth || (d >= max_depth && !m_pondering)) break;
   }
   // 7.
   m_limits = nullptr;
@@ -163,13 +171,25 @@ bool DISPATCHER::poll_limits() {
   if (m_limits == nullptr) return false;
   if (!m_stopped) {
     const SEARCH_LIMITS& l = *m_limits;
-    m_stopped = (l.m_stop != nullptr && l.m_stop->load(std::memory_order_relaxed)) ||
-                (l.m_nodes > 0 && total_nodes() - m_start_nodes >= l.m_nodes) ||
-                (l.m_hard_ms > 0 && CLOCK::now() >= m_hard_deadline);
+    if (m_pondering && !l.m_ponder->load(std::memory_order_relaxed)) ponder_hit();
+    m_stopped = m_stopped || (l.m_stop != nullptr && l.m_stop->load(std::memory_order_relaxed)) ||
+                (!m_pondering && ((l.m_nodes > 0 && total_nodes() - m_budget_nodes >= l.m_nodes) ||
+                                  (l.m_hard_ms > 0 && CLOCK::now() >= m_hard_deadline)));
   }
   // Once stopped, every later full-width node comes here at once.
   if (m_stopped) m_poll_countdown = 1;
   return m_stopped;
+}
+
+void DISPATCHER::ponder_hit() {
+  // The budgets start now; the depth cap applies from the iteration running now on.
+  m_pondering = false;
+  const CLOCK::time_point now = CLOCK::now();
+  m_hard_deadline = now + std::chrono::milliseconds(m_limits->m_hard_ms);
+  m_soft_deadline = now + std::chrono::milliseconds(m_limits->m_soft_ms);
+  m_budget_nodes = total_nodes();
+  // An iteration past the cap is not wanted: the last completed one (at the cap or deeper) answers.
+  if (m_iteration > m_depth_cap) m_stopped = true;
 }
 
 void DISPATCHER::send_report(std::int32_t score, bool complete) {
@@ -190,10 +210,20 @@ void DISPATCHER::send_report(std::int32_t score, bool complete) {
   }
   report.m_pv_length = length;
   for (int i = 0; i < length; ++i) report.m_pv[i] = pv[i];
-  // Mate scores carry no distance: the line's length gives it when the line ends in the mate.
-  if ((score == SCORE::MAX || score == SCORE::MIN) && ends_in_mate(*m_root, report.m_pv, length)) {
-    if (score == SCORE::MAX && length % 2 == 1) report.m_mate = (length + 1) / 2;
-    if (score == SCORE::MIN && length % 2 == 0) report.m_mate = -(length / 2);
+  // Mate scores carry no distance; the iteration gives it. A mate shows only in a full-width node,
+  // at most depth - 2 plies below the root: at depth d giving mate takes at most (d - 1) / 2 moves
+  // and being mated (d - 2) / 2. The loop ends at the first mate score, so past the first iteration
+  // the one before saw none and the bound is the distance. The variation is no proof of it (its
+  // defending moves need not be the best: a mate in 3 can show a line that mates in 2), and serves
+  // only in a first iteration deeper than the shallowest, where a shorter mate than the bound may
+  // be what was found.
+  if (score == SCORE::MAX || score == SCORE::MIN) {
+    const bool giving = score == SCORE::MAX;
+    int moves = std::max(1, giving ? (m_iteration - 1) / 2 : (m_iteration - 2) / 2);
+    if (m_iteration == m_first_iteration && ends_in_mate(*m_root, report.m_pv, length) &&
+        length % 2 == (giving ? 1 : 0))
+      moves = std::min(moves, giving ? (length + 1) / 2 : length / 2);
+    report.m_mate = giving ? moves : -moves;
   }
   if (!complete) m_root_best = report.m_pv[0];
   (*m_sink)(report);

@@ -227,6 +227,7 @@ bool GAME_SESSION::start(SEARCH_LIMITS limits, SEARCH_REPORT_SINK sink, DONE_CAL
     task.m_root = m_board;
     task.m_history = m_history;
     task.m_halfmove_clock = m_halfmove_clock;
+    m_ponder = limits.m_ponder;
   }
   // The previous search's thread has called its done callback; it only has to end.
   if (m_thread.joinable()) m_thread.join();
@@ -239,17 +240,39 @@ bool GAME_SESSION::start(SEARCH_LIMITS limits, SEARCH_REPORT_SINK sink, DONE_CAL
 }
 
 void GAME_SESSION::run_search(SEARCH_TASK task, SEARCH_LIMITS limits, SEARCH_REPORT_SINK sink, DONE_CALLBACK done) {
-  const SEARCH_RESULT result = engine().search(task, limits, sink);
-  const MOVE best = result.m_move;
   const BOARD& root = task.m_root;
+  // The front ends see only moves pieces really make: every report's line is checked against the
+  // legal moves along it, the answer against the root's and the expected reply against the moves
+  // after the answer.
+  SEARCH_REPORT_SINK checked;
+  if (sink) {
+    checked = [&sink, &root](const SEARCH_REPORT& report) {
+      SEARCH_REPORT real = report;
+      real.keep_real_moves(root);
+      sink(real);
+    };
+  }
+  SEARCH_RESULT result = engine().search(task, limits, checked);
+  {
+    const MOVE_MAKER legal(root);
+    const MOVE answer = real_move(legal, result.m_move);
+    const unsigned i = answer.empty() ? legal.m_count : legal.index_of(answer);
+    result.m_ponder = i < legal.m_count && !result.m_ponder.empty() ? real_move(legal.board(i), result.m_ponder) : MOVE();
+    result.m_move = i < legal.m_count ? answer : legal.m_count > 0 ? legal.move(0) : MOVE();
+  }
+  const MOVE best = result.m_move;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_last_result = result;
   }
-  if (limits.m_infinite) {
-    // The answer to an infinite search waits for the word to stop.
+  // The answer to an infinite search waits for the word to stop, that of a ponder search for stop or
+  // ponderhit.
+  const auto may_answer = [this, &limits] {
+    return m_stop.load() || (!limits.m_infinite && (limits.m_ponder == nullptr || !limits.m_ponder->load()));
+  };
+  {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_finished.wait(lock, [this] { return m_stop.load(); });
+    m_finished.wait(lock, may_answer);
   }
   if (done) done(best, root);
   {
@@ -264,6 +287,14 @@ void GAME_SESSION::stop() {
     // Under the mutex, so that a search holding its answer cannot miss the wake-up.
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stop.store(true);
+  }
+  m_finished.notify_all();
+}
+
+void GAME_SESSION::ponderhit() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_searching && m_ponder != nullptr) m_ponder->store(false);
   }
   m_finished.notify_all();
 }

@@ -22,11 +22,16 @@
 // the chosen engine on it on the search thread, with the caller's limits, report sink and done
 // callback. The book is probed first, as in every search, when
 // a database is loaded. The done callback receives the chosen move (in the searched position's
-// side-relative frame; empty only when that position has no legal move) and the searched position.
+// side-relative frame, always one of its legal moves; empty only when it has none) and the searched
+// position. Reports reach the sink with their lines cut to moves pieces really make
+// (SEARCH_REPORT::keep_real_moves), so a front end writes them as they come.
 // With limits.m_infinite the done callback waits for stop() even when the search ends by itself
 // (a mate found, the deepest iteration done), so that a front end never answers an infinite search
-// before it is told to. The session owns the stop flag: limits.m_stop is replaced by it. Inside the
-// done callback last_result() holds the whole answer (the move and the expected reply).
+// before it is told to. The session owns the stop flag: limits.m_stop is replaced by it. A ponder
+// search (limits.m_ponder pointing at the caller's flag, set) holds its answer the same way until
+// ponderhit() clears the flag (the search then goes on under its budgets) or stop() ends it.
+// Inside the done callback last_result() holds the whole answer (the move and the expected reply,
+// a legal one after the move, or none).
 //
 // Threads: every member may be called from any thread; position members are guarded by one mutex,
 // and a search works on its own copy, so the position may change while a search runs. The report
@@ -120,6 +125,9 @@ class GAME_SESSION {
   bool start(SEARCH_LIMITS limits, SEARCH_REPORT_SINK sink, DONE_CALLBACK done);
   // Asks the running search to end; it answers as a stopped search does. Returns at once.
   void stop();
+  // Clears the running ponder search's flag: it goes on as a timed search, and one that has already
+  // ended answers now. A no-op without a ponder search.
+  void ponderhit();
   // Blocks until the running search (if any) has called its done callback. Not from a callback.
   void wait();
   // True from start until the done callback has returned.
@@ -154,6 +162,7 @@ class GAME_SESSION {
   bool m_searching;
 
   std::atomic<bool> m_stop;
+  std::atomic<bool>* m_ponder = nullptr;  // the running search's ponder flag (guarded by m_mutex)
   SEARCH_RESULT m_last_result;
   // The engines are used only by the search thread while a search runs.
   std::unique_ptr<CLASSIC_ENGINE> m_classic;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <filesystem>
 #include <sstream>
 #include <utility>
 
@@ -21,6 +22,7 @@ constexpr int DEEPEST_DEPTH = SEARCH_LIMITS::MAX_SEARCH_DEPTH;
 constexpr int FULL_DEEPEST_DEPTH = MAX_PV_LENGTH - 1;  // the full engine's deepest iteration
 constexpr int MAX_MULTI_PV = 32;
 const char* const EMPTY_STRING_OPTION = "<empty>";
+constexpr std::int64_t MAX_MOVE_OVERHEAD_MS = 5000;
 
 bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -70,6 +72,30 @@ std::string text_from_word(const std::string& line, std::size_t index) {
   while (end > i && is_blank(line[end - 1])) --end;
   return line.substr(i, end - i);
 }
+
+}  // namespace
+
+std::string quote_input(const std::string& text) {
+  // Input echoed in an info line: control bytes (and bytes past ASCII, which need not form UTF-8)
+  // would reach the interface raw, and a line of megabytes would come back whole.
+  static const char HEX[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    const bool plain = byte >= 0x20 && byte < 0x7f;
+    if (out.size() + (plain ? 1 : 4) > MAX_QUOTED_LENGTH) return out + "...";
+    if (plain) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += HEX[byte >> 4];
+      out += HEX[byte & 15];
+    }
+  }
+  return out;
+}
+
+namespace {
 
 bool is_command(const std::string& word) {
   static const char* const COMMANDS[] = {"uci",  "debug", "isready", "setoption", "register", "ucinewgame",
@@ -170,8 +196,9 @@ UCI::UCI(const PARAM& param, std::istream& input, std::ostream& output, std::ost
       m_max_depth_set(m_max_depth_given),
       m_own_book(!param.m_ogdb_file.empty()),
       m_book_file(param.m_ogdb_file),
+      m_move_overhead(CLOCK_BUDGET::LATENCY_MS),
+      m_ponder_flag(false),
       m_pondering(false),
-      m_superseded(false),
       m_have_report(false) {
   m_book.m_table.swap(THE_OGDB.m_table);
   // The UCI mode plays with the full engine unless the command line chose the classic one.
@@ -193,9 +220,9 @@ int UCI::run() {
   while (std::getline(m_input, line)) {
     if (!handle(line)) return 0;
   }
-  // The end of input: a search that only stop could end is stopped; any other one answers first.
-  if (m_session.is_searching() && (m_go.m_infinite || m_pondering.load())) m_session.stop();
-  m_session.wait();
+  // The end of input: nobody is left to wait for a long search, so the running one stops as at
+  // "stop" and answers.
+  finish_search();
   return 0;
 }
 
@@ -207,14 +234,14 @@ bool UCI::handle(const std::string& line) {
   const std::vector<std::string> words = split_words(line);
   // Unknown words before the command are skipped, as the protocol asks.
   const std::size_t at = command_at(words);
-  if (at > 0) info_string("ignored: " + join(words, 0, at));
+  if (at > 0) info_string("ignored: " + quote_input(join(words, 0, at)));
   if (at == words.size()) return true;
 
   const std::string& command = words[at];
   const std::size_t first = at + 1;
   const std::string rest = join(words, first, words.size());
   auto no_arguments = [&]() {
-    if (!rest.empty()) info_string("ignored: " + rest);
+    if (!rest.empty()) info_string("ignored: " + quote_input(rest));
   };
 
   if (command == "uci") {
@@ -229,6 +256,7 @@ bool UCI::handle(const std::string& line) {
     no_arguments();
     finish_search();
     m_session.set_start();
+    m_game_start.clear();
     m_session.new_game();
   } else if (command == "position") {
     cmd_position(words, first);
@@ -268,6 +296,9 @@ void UCI::cmd_uci() {
       " min 1 max " + std::to_string(PARAM::MAX_THREADS));
   say(std::string("option name ") + engine_option::MULTI_PV + " type spin default 1 min 1 max " +
       std::to_string(MAX_MULTI_PV));
+  say("option name Ponder type check default false");
+  say("option name Move Overhead type spin default " + std::to_string(CLOCK_BUDGET::LATENCY_MS) + " min 0 max " +
+      std::to_string(MAX_MOVE_OVERHEAD_MS));
   say("uciok");
 }
 
@@ -290,12 +321,13 @@ void UCI::cmd_setoption(const std::string& line, const std::vector<std::string>&
   if (key == "mindepth" || key == "maxdepth") {
     std::int64_t n = 0;
     if (!parse_number(value, n)) {
-      info_string("setoption " + name + ": the value must be a number; ignored");
+      info_string("setoption " + quote_input(name) + ": the value must be a number; ignored");
       return;
     }
     if (n < LEAST_DEPTH || n > DEEPEST_DEPTH)
-      info_string("setoption " + name + ": " + value + " is outside " + std::to_string(LEAST_DEPTH) + ".." +
-                  std::to_string(DEEPEST_DEPTH) + "; " + std::to_string(clamp_depth(n)) + " is used");
+      info_string("setoption " + quote_input(name) + ": " + quote_input(value) + " is outside " +
+                  std::to_string(LEAST_DEPTH) + ".." + std::to_string(DEEPEST_DEPTH) + "; " +
+                  std::to_string(clamp_depth(n)) + " is used");
     if (key == "mindepth") set_min_depth(clamp_depth(n));
     else set_max_depth(clamp_depth(n));
   } else if (key == "ownbook" || key == "bookfile") {
@@ -304,12 +336,27 @@ void UCI::cmd_setoption(const std::string& line, const std::vector<std::string>&
     } else if (lower(value) == "true" || lower(value) == "false") {
       m_own_book = lower(value) == "true";
     } else {
-      info_string("setoption " + name + ": the value must be true or false; ignored");
+      info_string("setoption " + quote_input(name) + ": the value must be true or false; ignored");
     }
+  } else if (key == "ponder") {
+    // The interface sends go ponder only to an engine that lists the option; pondering needs no
+    // setting of its own.
+    if (lower(value) != "true" && lower(value) != "false")
+      info_string("setoption " + quote_input(name) + ": the value must be true or false; ignored");
+  } else if (key == "move overhead") {
+    std::int64_t n = 0;
+    if (!parse_number(value, n)) {
+      info_string("setoption " + quote_input(name) + ": the value must be a number; ignored");
+      return;
+    }
+    if (n < 0 || n > MAX_MOVE_OVERHEAD_MS)
+      info_string("setoption " + quote_input(name) + ": " + quote_input(value) + " is outside 0.." +
+                  std::to_string(MAX_MOVE_OVERHEAD_MS) + "; the nearest is used");
+    m_move_overhead = std::min<std::int64_t>(std::max<std::int64_t>(n, 0), MAX_MOVE_OVERHEAD_MS);
   } else if (key == "engine") {
     const std::string kind = lower(value);
     if (kind != "full" && kind != "classic") {
-      info_string("setoption " + name + ": the value must be full or classic; ignored");
+      info_string("setoption " + quote_input(name) + ": the value must be full or classic; ignored");
       return;
     }
     finish_search();
@@ -321,18 +368,18 @@ void UCI::cmd_setoption(const std::string& line, const std::vector<std::string>&
     const std::int64_t most = key == "hash" ? PARAM::MAX_HASH_MB : key == "threads" ? PARAM::MAX_THREADS : MAX_MULTI_PV;
     std::int64_t n = 0;
     if (!parse_number(value, n)) {
-      info_string("setoption " + name + ": the value must be a number; ignored");
+      info_string("setoption " + quote_input(name) + ": the value must be a number; ignored");
       return;
     }
     const std::int64_t used = std::min<std::int64_t>(std::max<std::int64_t>(n, 1), most);
     if (used != n)
-      info_string("setoption " + name + ": " + value + " is outside 1.." + std::to_string(most) + "; " +
-                  std::to_string(used) + " is used");
+      info_string("setoption " + quote_input(name) + ": " + quote_input(value) + " is outside 1.." +
+                  std::to_string(most) + "; " + std::to_string(used) + " is used");
     finish_search();
     const char* option = key == "hash" ? engine_option::HASH : key == "threads" ? engine_option::THREADS : engine_option::MULTI_PV;
     engine_option_said(m_session.set_engine_option(option, std::to_string(used)));
   } else {
-    info_string("setoption: no option " + (name.empty() ? std::string("(no name)") : name) + "; ignored");
+    info_string("setoption: no option " + (name.empty() ? std::string("(no name)") : quote_input(name)) + "; ignored");
   }
 }
 
@@ -358,16 +405,22 @@ void UCI::set_book_file(const std::string& file) {
     info_string("no book");
     return;
   }
+  // A FIFO or a device would block the open (or never end): only a regular file is read.
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::status(file, error)) && !OGDB::is_regular_file(file)) {
+    info_string("book " + quote_input(file) + ": not a regular file; nothing loaded");
+    return;
+  }
   m_book.read(file);  // reports on standard error
-  if (m_book.m_table.empty()) info_string("book " + file + ": nothing loaded");
-  else info_string("book " + file + ": " + std::to_string(m_book.m_table.size()) + " positions");
+  if (m_book.m_table.empty()) info_string("book " + quote_input(file) + ": nothing loaded");
+  else info_string("book " + quote_input(file) + ": " + std::to_string(m_book.m_table.size()) + " positions");
 }
 
 void UCI::cmd_position(const std::vector<std::string>& words, std::size_t first) {
   std::size_t i = first;
   std::vector<std::string> ignored;
   while (i < words.size() && words[i] != "startpos" && words[i] != "fen") ignored.push_back(words[i++]);
-  if (!ignored.empty()) info_string("ignored: " + join(ignored, 0, ignored.size()));
+  if (!ignored.empty()) info_string("ignored: " + quote_input(join(ignored, 0, ignored.size())));
   if (i == words.size()) {
     info_string("position needs startpos or fen; position unchanged");
     return;
@@ -376,35 +429,52 @@ void UCI::cmd_position(const std::vector<std::string>& words, std::size_t first)
   ++i;
   std::size_t moves_at = i;
   while (moves_at < words.size() && words[moves_at] != "moves") ++moves_at;
-  if (from_fen) {
+  const std::string start = from_fen ? "fen " + join(words, i, moves_at) : std::string("startpos");
+  std::size_t first_move = moves_at + 1;
+  const std::size_t given = words.size() > moves_at ? words.size() - first_move : 0;
+  // An interface sends the whole game before every go. When it only adds moves to the game the
+  // session holds, those alone are played: replaying hundreds of moves would come off the clock.
+  const bool continues = !m_game_start.empty() && start == m_game_start && given >= m_game_moves.size() &&
+                         std::equal(m_game_moves.begin(), m_game_moves.end(), words.begin() + static_cast<std::ptrdiff_t>(first_move));
+  if (continues) {
+    if (!m_game_start_note.empty()) info_string(m_game_start_note);
+    first_move += m_game_moves.size();
+  } else if (from_fen) {
     const std::string fen = join(words, i, moves_at);
     std::string rest;
     if (!m_session.set_fen(fen, &rest)) {
-      info_string("invalid FEN " + fen + "; position unchanged");
+      info_string("invalid FEN " + quote_input(fen) + "; position unchanged");
       return;
     }
+    m_game_start = start;
+    m_game_start_note.clear();
+    m_game_moves.clear();
     // The move counters may follow; the engine keeps neither.
     const std::vector<std::string> tail = split_words(rest);
     std::int64_t n = 0;
     if (tail.size() > 2 || !std::all_of(tail.begin(), tail.end(), [&](const std::string& w) { return parse_number(w, n); }))
-      info_string("ignored after the FEN: " + rest);
+      info_string(m_game_start_note = "ignored after the FEN: " + quote_input(rest));
   } else {
-    if (moves_at > i) info_string("ignored: " + join(words, i, moves_at));
+    m_game_start = start;
+    m_game_start_note.clear();
+    m_game_moves.clear();
+    if (moves_at > i) info_string(m_game_start_note = "ignored: " + quote_input(join(words, i, moves_at)));
     m_session.set_start();
   }
-  for (std::size_t m = moves_at + 1; m < words.size(); ++m) {
+  for (std::size_t m = first_move; m < words.size(); ++m) {
     if (!m_session.play_move(words[m])) {
-      info_string("illegal move " + words[m] + " (move " + std::to_string(m - moves_at) +
+      info_string("illegal move " + quote_input(words[m]) + " (move " + std::to_string(m - moves_at) +
                   " of the list); the moves from it on are ignored");
       return;
     }
+    m_game_moves.push_back(words[m]);
   }
 }
 
 void UCI::cmd_go(const std::vector<std::string>& words, std::size_t first) {
   const CLOCK::time_point received = CLOCK::now();
   const UCI_GO go = parse_go(std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(first), words.end()));
-  if (!go.m_ignored.empty()) info_string("ignored: " + join(go.m_ignored, 0, go.m_ignored.size()));
+  if (!go.m_ignored.empty()) info_string("ignored: " + quote_input(join(go.m_ignored, 0, go.m_ignored.size())));
   finish_search();  // a go during a search: that search answers first
   start_search(go, received);
 }
@@ -416,14 +486,12 @@ void UCI::start_search(const UCI_GO& go, CLOCK::time_point received) {
   std::vector<MOVE> root_moves;
   for (const std::string& text : go.m_searchmoves) {
     const MOVE m = read_coordinate_move(board, legal, text);
-    if (m.empty()) info_string("searchmoves: " + text + " is no legal move; ignored");
+    if (m.empty()) info_string("searchmoves: " + quote_input(text) + " is no legal move; ignored");
     else if (std::find(root_moves.begin(), root_moves.end(), m) == root_moves.end()) root_moves.push_back(m);
   }
 
-  m_go = go;
   m_have_report = false;
-  m_superseded.store(false);
-  m_pondering.store(go.m_ponder);
+  m_pondering = go.m_ponder;
 
   // The book answers a game move at once; analysis (infinite, ponder, a chosen set of moves) searches.
   MOVE book_move = MOVE();
@@ -437,6 +505,11 @@ void UCI::start_search(const UCI_GO& go, CLOCK::time_point received) {
 
   SEARCH_LIMITS limits = limits_for(go, board.m_color == L, received);
   limits.m_root_moves = std::move(root_moves);
+  if (go.m_ponder) {
+    // Cleared by ponderhit through the session; the search then goes on under the go line's budgets.
+    m_ponder_flag.store(true);
+    limits.m_ponder = &m_ponder_flag;
+  }
   const bool started = m_session.start(
       limits, [this](const SEARCH_REPORT& report) { on_report(report); },
       [this](MOVE move, const BOARD& root) { on_done(move, root); });
@@ -446,27 +519,30 @@ void UCI::start_search(const UCI_GO& go, CLOCK::time_point received) {
 SEARCH_LIMITS UCI::limits_for(const UCI_GO& go, bool white_to_move, CLOCK::time_point received) {
   SEARCH_LIMITS limits;
   limits.m_start = received;
-  if (go.m_infinite || go.m_ponder) {
-    // Until stop (or ponderhit, which starts the timed search afresh).
+  if (go.m_infinite) {
+    // Until stop. (A ponder search gets the go line's limits: the flag lifts them until ponderhit.)
     limits.m_infinite = true;
     limits.m_min_depth = m_min_depth;
     return limits;
   }
   bool budget = false;
   if (go.m_movetime >= 0) {
-    CLOCK_BUDGET::for_move_time(go.m_movetime).apply(limits);
+    CLOCK_BUDGET::for_move_time(go.m_movetime, m_move_overhead).apply(limits);
     budget = true;
   } else {
     const std::int64_t time_left = white_to_move ? go.m_wtime : go.m_btime;
     const std::int64_t increment = white_to_move ? go.m_winc : go.m_binc;
     if (time_left >= 0) {
       const int moves_to_go = static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(go.m_movestogo, 0), INT_MAX));
-      CLOCK_BUDGET::for_clock(time_left, std::max<std::int64_t>(increment, 0), moves_to_go).apply(limits);
+      CLOCK_BUDGET::for_clock(time_left, std::max<std::int64_t>(increment, 0), moves_to_go, m_move_overhead)
+          .apply(limits);
       budget = true;
     }
   }
   if (go.m_nodes >= 0) {
-    limits.m_nodes = static_cast<std::uint64_t>(std::max<std::int64_t>(go.m_nodes, 1));
+    // The smaller of the two when the clock already asked for an answer at once (a node budget of 1).
+    const std::uint64_t nodes = static_cast<std::uint64_t>(std::max<std::int64_t>(go.m_nodes, 1));
+    limits.m_nodes = limits.m_nodes == 0 ? nodes : std::min(limits.m_nodes, nodes);
     budget = true;
   }
   if (m_session.engine_kind() == GAME_SESSION::FULL) {
@@ -513,8 +589,6 @@ void UCI::on_report(const SEARCH_REPORT& report) {
 }
 
 void UCI::on_done(MOVE move, const BOARD& root) {
-  m_pondering.store(false);
-  if (m_superseded.load()) return;
   if (move.empty()) {
     say("bestmove 0000");
     return;
@@ -535,19 +609,18 @@ void UCI::on_done(MOVE move, const BOARD& root) {
 }
 
 void UCI::cmd_stop() {
+  // A ponder search stopped is over for good: a ponderhit after it finds nothing to hit.
+  m_pondering = false;
   if (m_session.is_searching()) m_session.stop();
 }
 
 void UCI::cmd_ponderhit() {
-  if (!m_session.is_searching() || !m_pondering.load()) return;
-  // The ponder search ends without answering; the same go, now on the engine's clock, starts afresh.
-  const CLOCK::time_point hit = CLOCK::now();
-  m_superseded.store(true);
-  m_session.stop();
-  m_session.wait();
-  UCI_GO go = m_go;
-  go.m_ponder = false;
-  start_search(go, hit);
+  // The ponder search goes on, now on the engine's clock counted from here, in the position it
+  // pondered (a "position" since then does not change what it searches); one that has already
+  // ended answers at once.
+  if (!m_pondering) return;
+  m_pondering = false;
+  m_session.ponderhit();
 }
 
 void UCI::cmd_legalmoves() {
@@ -558,6 +631,7 @@ void UCI::cmd_legalmoves() {
 }
 
 void UCI::finish_search() {
+  m_pondering = false;
   if (!m_session.is_searching()) return;
   m_session.stop();
   m_session.wait();

@@ -13,7 +13,11 @@
 // budgets of CLOCK_BUDGET, nodes a node budget; depth is the last iteration; mate N searches up to
 // 2N + 1 plies (a mate in N shows in that iteration, where the mated side's node finds no move);
 // searchmoves restricts the root to the given legal moves (the others are reported and dropped;
-// none left means all).
+// none left means all). go ponder searches the position as go infinite does, with the go line's
+// limits held back by the ponder flag of SEARCH_LIMITS: "ponderhit" clears it, and the same search
+// goes on without restarting, in the position it pondered whatever "position" came since, under
+// those limits counted from the ponderhit (a ponder search that has already ended answers at once).
+// "stop" ends a ponder search for good: a later "ponderhit" finds nothing to hit.
 //
 // Options (names case-insensitive):
 // - MinDepth, MaxDepth (spin): the first and the last iteration. Defaults from the command line.
@@ -28,14 +32,20 @@
 //   itself: it takes the database the command line loaded out of THE_OGDB, so that the session's
 //   own probe never answers for it, and puts it back when it ends. It is probed on the reading
 //   thread before a search starts, never by the search, so both options may change at any time.
+//   A BookFile that is not a regular file (a FIFO, a device, a directory) is refused without being
+//   opened, which could block.
+// - Ponder (check): listed so that interfaces send go ponder; it changes nothing.
+// - Move Overhead (spin 0..5000 ms, default 30): the latency reserve of CLOCK_BUDGET.
 //
 // Thinking output: one "info depth D score cp X|mate M nodes N nps R time T pv ..." line per
-// completed iteration, and "bestmove <move> [ponder <reply>]", the reply taken from the last
-// completed iteration's variation when it starts with the answered move.
+// completed iteration (mate M whenever the report has a mate distance, else the report's
+// centipawns), and "bestmove <move> [ponder <reply>]", the reply taken from the last completed
+// iteration's variation when it starts with the answered move. The session hands over variations
+// of real moves only and a legal answer. Input echoed in an info string goes through quote_input.
 //
 // Invariants:
 // - Exactly one "bestmove" per "go" that starts a search; after go infinite and go ponder only once
-//   "stop" (or, for ponder, "ponderhit" and the end of the timed search) allows it; "bestmove 0000"
+//   "stop" (or, for ponder, "ponderhit" and the end of the search it turns timed) allows it; "bestmove 0000"
 //   when the position has no legal move. A "go" while a search runs first stops that search (which
 //   answers) and then starts its own.
 // - Bad input changes nothing beyond what is named here and is reported with "info string":
@@ -43,9 +53,8 @@
 //   position; an illegal or malformed move ends the move list of "position" there; "stop" and
 //   "ponderhit" without a search are ignored; "go" before any "position" searches the start
 //   position.
-// - run() returns 0 at "quit" or at the end of input, after the running search has answered: at the
-//   end of input a search that nothing else could end (infinite, ponder) is stopped, any other one
-//   is left to finish.
+// - run() returns 0 at "quit" or at the end of input, after the running search has answered: the
+//   end of input stops it as "stop" does (an interface that has gone leaves nobody to wait for it).
 // - Output lines are written whole under one mutex: the search thread's info and bestmove lines
 //   never interleave with the reading thread's replies.
 #pragma once
@@ -81,6 +90,11 @@ struct UCI_GO {
 // range (times at MAX_TIME_MS); a negative one reads as 0; a keyword without a number after it is
 // ignored.
 UCI_GO parse_go(const std::vector<std::string>& words);
+
+// Text taken from the input as an info line shows it: at most MAX_QUOTED_LENGTH characters (then
+// "..."), every byte outside printable ASCII written as \xNN (two lower-case hex digits).
+constexpr std::size_t MAX_QUOTED_LENGTH = 100;
+std::string quote_input(const std::string& text);
 
 // The words of a line, split at white space.
 std::vector<std::string> split_words(const std::string& line);
@@ -153,12 +167,18 @@ class UCI {
   int m_default_hash_mb;  // the defaults of Hash and Threads, from the command line
   int m_default_threads;
   OGDB m_book;
+  std::int64_t m_move_overhead;  // ms, the clock's latency reserve
+  // The game the session holds, as the last "position" set it: its start ("startpos" or "fen " and
+  // the FEN's words; empty when unknown), the note that start drew, and the moves played from it.
+  std::string m_game_start;
+  std::string m_game_start_note;
+  std::vector<std::string> m_game_moves;
 
-  // Search state. m_go is the go line of the running search, kept for ponderhit; the flags are
-  // written by the reading thread and read by the search thread's done callback.
-  UCI_GO m_go;
-  std::atomic<bool> m_pondering;   // the running search is a go ponder not yet hit
-  std::atomic<bool> m_superseded;  // the running search ends without answering (ponderhit restarts it)
+  // Search state. m_ponder_flag is the ponder flag of the running search's limits (cleared by the
+  // session's ponderhit); m_pondering, of the reading thread only, says that the running search is
+  // a go ponder neither hit nor stopped.
+  std::atomic<bool> m_ponder_flag;
+  bool m_pondering;
   SEARCH_REPORT m_last_report;     // the running search's last completed iteration (search thread only)
   bool m_have_report;
 };

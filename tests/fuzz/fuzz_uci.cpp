@@ -8,7 +8,9 @@
 // fuzzer must not read the machine's files. "quit" ends the session as it ends the process.
 //
 // Properties: every "go" line handled is answered by exactly one "bestmove" (there is no book:
-// no --ogdb and no BookFile), every output line is one of the protocol's replies, and the final
+// no --ogdb and no BookFile), every output line is one of the protocol's replies, printable ASCII
+// (input echoed in an info string is quoted: control bytes as \xNN, at most 100 characters; an
+// output line is never much longer than that), and the final
 // position is valid and keeps the properties of fuzz::exercise_position.
 #include <algorithm>
 #include <cctype>
@@ -82,6 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   long bestmoves = 0;
   for (std::string line; std::getline(replies, line);) {
     FUZZ_CHECK(is_reply(line));
+    FUZZ_CHECK(std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7f; }));
+    // The longest replies: "info string legalmoves" and every legal move, and a PV of 25 moves.
+    FUZZ_CHECK(line.size() < 2000);
     if (starts_with(line, "bestmove ")) ++bestmoves;
   }
   FUZZ_CHECK(bestmoves == go_lines);

@@ -191,6 +191,72 @@ TEST(SearchLimits, MatedSideReportsANegativeDistance) {
   EXPECT_EQ(reports.back().m_mate, -1);
 }
 
+TEST(SearchLimits, AMateScoreAlwaysCarriesTheDistanceTheIterationAllows) {
+  // The first iteration that sees a mate bounds its distance: giving mate (depth - 1) / 2 moves,
+  // being mated (depth - 2) / 2. A line that ends in mate is no proof of a shorter one: in the
+  // mate in 3 below the line f6a6 g8g7 a6a8 mates in 2, but black defends better than g8g7.
+  struct CASE {
+    const char* fen;
+    int depth;
+    std::int32_t score;
+    int mate;
+  };
+  const CASE cases[] = {
+      {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - -", 7, SCORE::MAX, 3},
+      {"2k4r/ppp2ppp/8/2b2q2/3r2b1/1P4P1/PBP4P/RQ3BKR w - -", 8, SCORE::MIN, -3},  // the line is g1g2 alone
+  };
+  for (const CASE& c : cases) {
+    TRACED_DISPATCHER t;
+    std::vector<SEARCH_REPORT> reports;
+    SEARCH_LIMITS limits;
+    limits.m_max_depth = c.depth;
+    t.d.solve(board_of(c.fen), limits, [&](const SEARCH_REPORT& r) { reports.push_back(r); });
+    ASSERT_FALSE(reports.empty()) << c.fen;
+    EXPECT_EQ(reports.back().m_depth, c.depth) << c.fen;
+    EXPECT_EQ(reports.back().m_score, c.score) << c.fen;
+    EXPECT_EQ(reports.back().m_mate, c.mate) << c.fen;
+    for (const SEARCH_REPORT& r : reports) {
+      EXPECT_EQ(r.m_mate != 0, r.m_score == SCORE::MAX || r.m_score == SCORE::MIN) << c.fen << " " << r.m_depth;
+    }
+  }
+}
+
+TEST(SearchLimits, APonderSearchIsEndlessUntilItsFlagClearsThenKeepsItsBudgetsAndCap) {
+  const BOARD b = board_of(MIDDLEGAME);
+  for (const bool timed : {true, false}) {
+    TRACED_DISPATCHER t;
+    std::atomic<bool> pondering(true);
+    SEARCH_LIMITS limits;
+    limits.m_ponder = &pondering;
+    if (timed) {
+      limits.m_soft_ms = limits.m_hard_ms = 100;
+    } else {
+      limits.m_max_depth = 3;  // far below what 400 ms reach
+    }
+    std::vector<SEARCH_REPORT> reports;
+    std::thread hitter([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      pondering.store(false);
+    });
+    const CLOCK::time_point start = CLOCK::now();
+    t.d.solve(b, limits, [&](const SEARCH_REPORT& r) {
+      if (r.m_complete) reports.push_back(r);
+    });
+    const double took = seconds_since(start);
+    hitter.join();
+    // Past the budget and the cap while pondering; after the hit, the budget counts from it, and
+    // the cap ends the search at once.
+    EXPECT_GT(took, 0.39) << timed;
+    EXPECT_LT(took, timed ? 0.4 + 1.0 : 0.4 + 0.8) << timed;
+    ASSERT_FALSE(reports.empty());
+    EXPECT_GT(reports.back().m_depth, 3) << timed;
+    EXPECT_EQ(reports.back().m_pv[0], t.d.m_best_move) << timed;
+    // One search: the iterations never start again.
+    for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_EQ(reports[i].m_depth, reports[i - 1].m_depth + 1);
+    EXPECT_TRUE(is_legal(b, t.d.m_best_move));
+  }
+}
+
 TEST(SearchLimits, LimitsThatAreNeverReachedChangeNothing) {
   // The driver's lines (without their milliseconds), moves and node counts of the bench positions
   // are those of the unlimited search, with and without a sink.
@@ -217,6 +283,32 @@ TEST(SearchLimits, LimitsThatAreNeverReachedChangeNothing) {
     EXPECT_EQ(strip_ms(limited.out.str()), strip_ms(plain.out.str())) << p.note;
     EXPECT_GT(reports, 0) << p.note;
   }
+}
+
+TEST(SearchReport, OnlyMovesPiecesReallyMakeAreKept) {
+  // White: Ra1, Ke1, pawn e2; black: Ke8. A rook move carrying a promotion field (as a killer from
+  // another node may) is the rook's move; a pawn's field off the last rank changes what make_move
+  // does, so the line ends there, as it does at a move that is not legal.
+  const BOARD b = board_of("4k3/8/8/8/8/8/4P3/R3K3 w - -");
+  const auto with_field = [](const char* text) {
+    const MOVE m = move_of(text);
+    return MOVE(m.from(), m.to(), 1);
+  };
+  EXPECT_EQ(real_move(b, with_field("a1a8")), move_of("a1a8"));
+  EXPECT_EQ(real_move(b, move_of("a1a8")), move_of("a1a8"));
+  EXPECT_EQ(real_move(b, with_field("e2e3")), MOVE());
+  EXPECT_EQ(real_move(b, move_of("e1e3")), MOVE());
+
+  SEARCH_REPORT report;
+  // Black's Ke8-e7 is e1e2 in its own frame; a1a2 is no move of black's.
+  const MOVE line[] = {with_field("a1a8"), move_of("e1e2"), move_of("e2e4"), move_of("a1a2")};
+  report.m_pv_length = 4;
+  for (int i = 0; i < 4; ++i) report.m_pv[i] = line[i];
+  report.keep_real_moves(b);
+  EXPECT_EQ(report.pv_text(), "a1a8 e8e7 e2e4");
+  report.m_pv[2] = with_field("e2e4");
+  report.keep_real_moves(b);
+  EXPECT_EQ(report.pv_text(), "a1a8 e8e7");
 }
 
 TEST(SearchReport, CentipawnsRoundTowardZero) {

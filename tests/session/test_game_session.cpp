@@ -174,6 +174,33 @@ TEST(GameSession, AnInfiniteSearchHoldsItsAnswerUntilStopped) {
   EXPECT_EQ(done.count(), 2);
 }
 
+TEST(GameSession, APonderSearchHoldsItsAnswerUntilPonderhitOrStop) {
+  std::ostringstream out;
+  GAME_SESSION s(out);
+  ASSERT_TRUE(s.set_fen(MATE_IN_ONE));
+  DONE_LOG done;
+  for (const bool hit : {true, false}) {
+    std::atomic<bool> pondering(true);
+    SEARCH_LIMITS limits;
+    limits.m_max_depth = 5;
+    limits.m_ponder = &pondering;
+    const int before = done.count();
+    ASSERT_TRUE(s.start(limits, SEARCH_REPORT_SINK(), done.callback()));
+    // The mate ends the search at once; the answer waits for the ponderhit (or the stop).
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(done.count(), before);
+    EXPECT_TRUE(s.is_searching());
+    if (hit) s.ponderhit();
+    else s.stop();
+    s.wait();
+    EXPECT_EQ(done.count(), before + 1);
+    EXPECT_EQ(pondering.load(), !hit);
+    EXPECT_EQ(GAME_SESSION::move_text(done.root, done.move), "d1d8");
+  }
+  EXPECT_EQ(done.count(), 2);
+  s.ponderhit();  // nothing to hit
+}
+
 TEST(GameSession, TheSearchWorksOnACopyAndItsCallbackMayPlayTheMove) {
   std::ostringstream out;
   GAME_SESSION s(out);

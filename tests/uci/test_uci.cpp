@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <chrono>
 #include <filesystem>
@@ -12,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "notation/coordinate.h"
 #include "tests/board_test_util.h"
 #include "tests/engine_process.h"
 #include "tests/engine_session.h"
@@ -118,6 +122,31 @@ int last_info_depth(const std::vector<std::string>& lines) {
   return depth;
 }
 
+// Whether the coordinate moves, played one after another from fen, are each legal where played.
+bool is_legal_line(const std::string& fen, const std::vector<std::string>& moves) {
+  BOARD b = board_of(fen);
+  for (const std::string& text : moves) {
+    MOVE m = MOVE();
+    if (!parse_coordinate_text(text, b.m_color == D, m)) return false;
+    const MOVE_MAKER legal(b);
+    const unsigned k = legal.index_of(m);
+    if (k == legal.m_count) return false;
+    b = legal.board(k);
+  }
+  return true;
+}
+
+// The words of an info line after "pv".
+std::vector<std::string> pv_of(const std::string& line) {
+  const std::vector<std::string> w = words_of(line);
+  const auto at = std::find(w.begin(), w.end(), "pv");
+  return at == w.end() ? std::vector<std::string>{} : std::vector<std::string>(at + 1, w.end());
+}
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 TEST(Uci, HandshakeAndFirstLineHandOver) {
   const std::vector<std::string> options = {
       "option name MinDepth type spin default 3 min 2 max 25",
@@ -129,6 +158,8 @@ TEST(Uci, HandshakeAndFirstLineHandOver) {
       "option name Clear Hash type button",
       "option name Threads type spin default 1 min 1 max 256",
       "option name MultiPV type spin default 1 min 1 max 32",
+      "option name Ponder type check default false",
+      "option name Move Overhead type spin default 30 min 0 max 5000",
   };
   {
     SCRATCH_DIR dir;
@@ -145,11 +176,12 @@ TEST(Uci, HandshakeAndFirstLineHandOver) {
     EXPECT_EQ(uci.engine.wait_exit(), 0);
     // The debug file holds the transcript: every line read and written, in order.
     const std::vector<std::string> log = split_lines(read_text_file(debug_file));
-    ASSERT_EQ(log.size(), options.size() + 7);
+    const std::size_t uciok = options.size() + 3;
+    ASSERT_EQ(log.size(), uciok + 4);
     EXPECT_EQ(log[0], "> uci");
     EXPECT_EQ(log[1], "< id name Zelkora");
-    EXPECT_EQ(log[options.size() + 3], "< uciok");
-    EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(options.size()) + 4, log.end()),
+    EXPECT_EQ(log[uciok], "< uciok");
+    EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(uciok) + 1, log.end()),
               (std::vector<std::string>{"> isready", "< readyok", "> quit"}));
   }
   // Without a command word a first line "uci" (blanks and a carriage return around it allowed)
@@ -187,6 +219,11 @@ TEST(Uci, PositionPlaysCastlingEnPassantAndPromotion) {
        "r3k2r/8/8/8/8/8/8/R3K2R w Qq - 4 3"},
       {"position startpos moves e2e4 a7a6 e4e5 d7d5", "rnbqkbnr/1pp1pppp/p7/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3"},
       {"position startpos moves e2e4 a7a6 e4e5 d7d5 e5d6", "rnbqkbnr/1pp1pppp/p2P4/8/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 3"},
+      // A game that grows plays only its new moves; one that does not is set up afresh.
+      {"position startpos moves e2e4 a7a6 e4e5", "rnbqkbnr/1ppppppp/p7/4P3/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 2"},
+      {"position startpos moves e2e4 a7a6 e4e5 d7d5 e5d6", "rnbqkbnr/1pp1pppp/p2P4/8/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 3"},
+      {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves e2e4 a7a6 e4e5",
+       "rnbqkbnr/1ppppppp/p7/4P3/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 2"},
       {"position fen 8/P6k/8/8/8/8/6Kp/8 w - - 0 1 moves a7a8q h2h1n", "Q7/7k/8/8/8/8/6K1/7n w - - 0 2"},
       {"position fen 1n5k/P7/8/8/8/8/8/K7 w - - 0 1 moves a7b8r", "1R5k/8/8/8/8/8/8/K7 b - - 0 1"},
       // The move counters are optional.
@@ -397,8 +434,11 @@ TEST(Uci, GoBeforePositionAndEndOfInput) {
     expect_legal_bestmove(out.back(), START);
     EXPECT_EQ(uci.engine.wait_exit(), 0);
   }
-  for (const std::string go : {"go infinite", "go ponder wtime 500 btime 500", "go wtime 500 btime 500"}) {
-    UCI_ENGINE uci;
+  // The end of input stops a running search as stop does, however long it would run: nobody is
+  // left to read it.
+  for (const std::string go : {"go infinite", "go ponder wtime 500 btime 500", "go wtime 500 btime 500", "go depth 25",
+                               "go wtime 2147483647 btime 2147483647", "go ponder depth 25"}) {
+    UCI_ENGINE uci({"uci"});
     ASSERT_TRUE(uci.engine.send_all({"position startpos moves e2e4", go}));
     uci.engine.close_input();
     const std::vector<std::string> out = uci.engine.read_to_end(20000);
@@ -467,6 +507,145 @@ TEST(Uci, DepthAndBookOptions) {
   ASSERT_EQ(missing.size(), 1u);
   EXPECT_NE(missing[0].find("nothing loaded"), std::string::npos) << missing[0];
   EXPECT_TRUE(starts_with(uci.search("go depth 2")[0], "info depth 2 "));
+}
+
+// A book option naming a FIFO (or a directory) is refused at once; it never blocks in open.
+TEST(Uci, ABookThatIsNoRegularFileIsRefusedAtOnce) {
+  SCRATCH_DIR dir;
+  const std::string fifo = dir.path() + "/book.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  UCI_ENGINE uci;
+  for (const std::string& file : {fifo, dir.path()}) {
+    const std::vector<std::string> replies = uci.exchange({"setoption name BookFile value " + file});
+    ASSERT_EQ(replies.size(), 1u) << file;
+    EXPECT_EQ(replies[0], "info string book " + file + ": not a regular file; nothing loaded");
+  }
+  expect_legal_bestmove(uci.search("go depth 2").back(), START);
+  // On the command line it counts as a missing file: the engine starts and searches.
+  UCI_ENGINE fifo_book({"--max_depth", "3", "--ogdb", fifo, "uci"});
+  EXPECT_EQ(fifo_book.exchange({"position startpos"}), std::vector<std::string>{});
+  expect_legal_bestmove(fifo_book.search("go").back(), START);
+}
+
+// ponderhit goes on with the search it hits, in the position it pondered; stop ends a ponder
+// search for good, whatever comes in the same write.
+TEST(Uci, PonderhitGoesOnAndStopEndsThePonderSearchForGood) {
+  using std::chrono::steady_clock;
+  const std::string after_e4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+  UCI_ENGINE uci({"uci"});
+  // Ten minutes on the clock: a timed search started afresh would think for seconds.
+  for (const std::string both : {"stop\nponderhit", "ponderhit\nstop"}) {
+    ASSERT_TRUE(uci.engine.send_all({"position startpos moves e2e4", "go ponder wtime 600000 btime 600000"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const steady_clock::time_point sent = steady_clock::now();
+    ASSERT_TRUE(uci.engine.send(both));
+    expect_legal_bestmove(uci.read_until("bestmove").back(), after_e4);
+    EXPECT_LT(ms_since(sent), 1500.0) << both;
+    EXPECT_EQ(count_prefix(uci.exchange({"ponderhit"}), "bestmove"), 0) << both;
+  }
+  // A position sent during the ponder search is the next search's; the hit answers the pondered one.
+  ASSERT_TRUE(uci.engine.send_all({"position startpos moves e2e4", "go ponder wtime 2000 btime 2000"}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(uci.engine.send_all({"position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "ponderhit"}));
+  expect_legal_bestmove(uci.read_until("bestmove").back(), after_e4);
+  EXPECT_EQ(uci.legal_moves(), expected_moves("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"));
+  // The hit search is the pondering one: its iterations go on past the go line's depth and never
+  // start over.
+  ASSERT_TRUE(uci.engine.send_all({"position startpos moves e2e4", "go ponder depth 3"}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(uci.engine.send("ponderhit"));
+  std::vector<std::string> lines = uci.read_until("bestmove");
+  expect_legal_bestmove(lines.back(), after_e4);
+  EXPECT_GT(last_info_depth(lines), 3);
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+    EXPECT_EQ(words_of(lines[i])[2], std::to_string(std::stoi(words_of(lines[i - 1])[2]) + 1)) << lines[i];
+  }
+  // A ponder search that has ended by itself (a mate) answers at the hit, at once.
+  ASSERT_TRUE(uci.engine.send_all({"position fen 7k/8/6K1/8/8/8/8/5Q2 w - - 0 1", "go ponder wtime 600000 btime 600000"}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(count_prefix(uci.exchange({}), "bestmove"), 0);
+  const steady_clock::time_point hit = steady_clock::now();
+  ASSERT_TRUE(uci.engine.send("ponderhit"));
+  EXPECT_EQ(uci.read_until("bestmove").back().substr(0, 13), "bestmove f1f8");
+  EXPECT_LT(ms_since(hit), 1500.0);
+}
+
+// Junk comes back short and printable: a 10 MB line, control bytes, bytes past ASCII.
+TEST(Uci, IgnoredInputIsQuotedShortAndPrintable) {
+  UCI_ENGINE uci;
+  std::string binary = "\x01\x02\x1b[31m\x7f\x80\xff";
+  const std::vector<std::string> replies = uci.exchange({std::string(10 * 1000 * 1000, 'x'), binary + " ucinewgame",
+                                                          "position fen " + std::string(5000, 'k')});
+  ASSERT_EQ(replies.size(), 3u);
+  EXPECT_EQ(replies[0], "info string ignored: " + std::string(100, 'x') + "...");
+  EXPECT_EQ(replies[1], "info string ignored: \\x01\\x02\\x1b[31m\\x7f\\x80\\xff");
+  EXPECT_EQ(replies[2], "info string invalid FEN " + std::string(100, 'k') + "...; position unchanged");
+  for (const std::string& line : replies) {
+    EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7f; })) << line;
+  }
+}
+
+// Every score of ±16383 is a mate with the distance the iteration allows, for both sides; every
+// PV and ponder move is one a piece really makes (a killer's promotion field is no part of a rook's
+// move).
+TEST(Uci, MatesAreReportedAsMatesAndLinesHoldOnlyRealMoves) {
+  struct CASE {
+    const char* fen;
+    int depth;
+    const char* score;  // of the last info line
+  };
+  const CASE cases[] = {
+      {"2k4r/ppp2ppp/8/2b2q2/3r2b1/1P4P1/PBP4P/RQ3BKR w - - 0 18", 8, "score mate -3"},
+      {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1", 7, "score mate 3"},
+      {"2k5/1p2pp2/p5p1/4p3/2p3b1/2P1K1p1/PP1P2Nr/R1B5 w - - 10 34", 7, "score cp -300"},
+  };
+  UCI_ENGINE uci({"uci"});
+  for (const CASE& c : cases) {
+    ASSERT_EQ(uci.exchange({std::string("position fen ") + c.fen}), std::vector<std::string>{});
+    const std::vector<std::string> lines = uci.search("go depth " + std::to_string(c.depth));
+    ASSERT_GE(lines.size(), 2u);
+    const std::string& last = lines[lines.size() - 2];
+    EXPECT_NE(last.find(std::string(" ") + c.score + " "), std::string::npos) << last;
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.find("score cp -12799"), std::string::npos) << line;
+      EXPECT_EQ(line.find("score cp 12799"), std::string::npos) << line;
+      if (starts_with(line, "info depth")) {
+        EXPECT_TRUE(is_legal_line(c.fen, pv_of(line))) << line;
+      }
+    }
+    std::vector<std::string> answer = words_of(lines.back());
+    ASSERT_GE(answer.size(), 2u);
+    answer.erase(std::remove(answer.begin(), answer.end(), "ponder"), answer.end());
+    answer.erase(answer.begin());
+    EXPECT_TRUE(is_legal_line(c.fen, answer)) << lines.back();
+  }
+}
+
+// With almost nothing on the clock the engine answers its first iteration's move at once; a move
+// time keeps a reserve; the options behind it are listed.
+TEST(Uci, AClockWithAlmostNothingLeftAnswersAtOnce) {
+  UCI_ENGINE uci({"uci"});
+  ASSERT_TRUE(uci.engine.send("uci"));
+  const std::vector<std::string> options = uci.read_until("uciok");
+  for (const std::string option : {"option name Ponder type check default false",
+                                   "option name Move Overhead type spin default 30 min 0 max 5000"}) {
+    EXPECT_NE(std::find(options.begin(), options.end(), option), options.end()) << option;
+  }
+  const std::string fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1";
+  ASSERT_EQ(uci.exchange({"position fen " + fen}), std::vector<std::string>{});
+  for (const std::string go : {"go wtime 0 btime 0", "go wtime 3 btime 3", "go wtime 60 btime 60", "go movetime 1",
+                               "go wtime 3 btime 3 nodes 100000000"}) {
+    const std::vector<std::string> lines = uci.search(go);
+    expect_legal_bestmove(lines.back(), fen);
+    EXPECT_EQ(count_prefix(lines, "info depth "), 1) << go;
+  }
+  EXPECT_EQ(uci.exchange({"setoption name Move Overhead value 100", "setoption name Ponder value true"}),
+            std::vector<std::string>{});
+  // 150 ms less 100 ms: too little for a search of its own.
+  EXPECT_EQ(count_prefix(uci.search("go wtime 150 btime 150"), "info depth "), 1);
+  const std::vector<std::string> bad = uci.exchange({"setoption name Move Overhead value soon"});
+  ASSERT_EQ(bad.size(), 1u);
+  EXPECT_NE(bad[0].find("must be a number"), std::string::npos) << bad[0];
 }
 
 }  // namespace
