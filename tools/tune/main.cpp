@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
 
   std::ostringstream note;
   note << "Written by tools/tune from " << tuner.positions(false) << " training positions (" << tuner.games()
-       << " games, seed " << options.m_seed << ", " << options.m_epochs << " epochs, K " << tuner.k() << ").";
+       << " games, seed " << options.m_seed << ", lr " << options.m_learning_rate << ", l2 " << options.m_l2
+       << ", epoch " << tuner.kept_epoch() << " of " << options.m_epochs << ", K " << tuner.k() << ").";
   std::ofstream file(out);
   zk_tools::write_weights_source(file, tuner.result(), note.str());
   if (!file) {

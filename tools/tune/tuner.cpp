@@ -264,8 +264,10 @@ void TUNER::run(const TUNE_OPTIONS& options, std::ostream& err) {
           << " (" << std::setprecision(3) << secs << " s)" << std::setprecision(6) << "\n";
     }
   }
+  m_kept_epoch = options.m_epochs;
   if (options.m_keep_best && best_epoch > 0) {
     m_params = best;
+    m_kept_epoch = best_epoch;
     err << "tune: kept the weights of epoch " << best_epoch << " (lowest held-out error " << best_held << ")\n";
   }
   std::vector<double> rounded(width);

@@ -70,6 +70,8 @@ class TUNER {
   std::vector<double> start_params() const;
   const std::vector<double>& params() const { return m_params; }
   double k() const { return m_k; }
+  // The epoch whose weights result() gives.
+  int kept_epoch() const { return m_kept_epoch; }
   std::size_t positions(bool held_out) const { return m_sets[held_out].m_result.size(); }
   std::size_t games() const { return m_games; }
 
@@ -96,6 +98,7 @@ class TUNER {
   SET m_sets[3];  // [0] training, [1] held out, [2] validation (outside data)
   std::vector<double> m_params;
   double m_k = 0;
+  int m_kept_epoch = 0;
   std::size_t m_games = 0;
 };
 
