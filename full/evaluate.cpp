@@ -1,4 +1,6 @@
-// measured: +580 Elo against the material stand-in (bench/full_eval_strength.md, eval-v1).
+// measured: +580 Elo against the material stand-in (bench/full_eval_strength.md, eval-v1); its
+// weights tuned (with the threat, hanging, outpost and passed-pawn terms weighted) +185 Elo against
+// the hand-set ones (eval-tuned-1).
 //
 // The full evaluation, written once as a template over TRACE: evaluate<false> is the engine's,
 // evaluate<true> also records every weight's coefficient for the tuner. Each add() below is one use

@@ -11,6 +11,8 @@
 #include "core/board.h"
 #include "full/eval_weights.h"
 #include "full/evaluate.h"
+#include "book/pgn_reader.h"
+#include "movegen/make_move.h"
 #include "movegen/move_maker.h"
 
 namespace {
@@ -22,9 +24,32 @@ BOARD board_of(const std::string& fen) {
   return b;
 }
 
-// The EPD suites' positions, each followed by up to seven random legal plies (fixed seed).
+// The EPD suites' positions, each followed by up to seven random legal plies (fixed seed), and every
+// position of the first 60 games of a master-game collection.
 std::vector<BOARD> sample_positions() {
   std::vector<BOARD> out;
+  {
+    std::ifstream in(std::string(ZELKORA_TEST_DATA_DIR) + "/pgn/Carlsen.pgn", std::ios::binary);
+    EXPECT_TRUE(in.good());
+    PGN_READER reader(in);
+    for (int game = 0; game < 60; ++game) {
+      if (!reader.read_one_game()) {
+        if (!reader.skip_corrupted_game()) break;
+        continue;
+      }
+      BOARD b;
+      std::string rest;
+      b.read_fen(START_FEN, rest);
+      for (unsigned i = 0; i < reader.n_moves(); ++i) {
+        BOARD after;
+        b.make_move(after, reader.move(i));
+        after.reflect_in_place();
+        b = after;
+        out.push_back(b);
+      }
+    }
+    EXPECT_GT(out.size(), 3000u);
+  }
   std::mt19937 rng(20261225u);
   for (const char* name : {"wacnew.epd", "bratko_kopec_test.epd", "ECM.epd", "ERET.epd", "eet.epd"}) {
     std::ifstream in(std::string(ZELKORA_TEST_DATA_DIR) + "/epd/" + name);
@@ -57,7 +82,7 @@ int score_of_trace(const full::EVAL_TRACE& t, const full::EVAL_WEIGHTS& w) {
 
 TEST(FullEval, TraceTimesWeightsIsTheScoreAndTheCacheChangesNothing) {
   const std::vector<BOARD> boards = sample_positions();
-  ASSERT_GE(boards.size(), 10000u);
+  ASSERT_GE(boards.size(), 14000u);
   static full::PAWN_CACHE cache;  // 256 KB: off the stack
   cache.clear();
   static full::EVAL_TRACE trace;

@@ -141,6 +141,12 @@ TEST(FullEvalTools, LoadSplitsByGame) {
   EXPECT_EQ(tuner.positions(true) % 3, 0u) << "the 40 named games hold 3 lines each";
   EXPECT_NE(log.str().find("unreadable"), std::string::npos);
   std::remove(path.c_str());
+
+  // Human games as a validation set: every fourth position from ply 16 on, none in check.
+  ASSERT_TRUE(tuner.load_validation_pgn(std::string(ZELKORA_TEST_DATA_DIR) + "/pgn/Carlsen.pgn", 5, log));
+  EXPECT_GT(tuner.validation_positions(), 20u);
+  EXPECT_LT(tuner.validation_positions(), 5u * 100u);
+  EXPECT_FALSE(tuner.load_validation_pgn(path, 5, log));
 }
 
 }  // namespace

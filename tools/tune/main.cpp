@@ -2,11 +2,13 @@
 //
 //   zelkora-tune DATA [--out FILE] [--epochs N] [--lr CP] [--l2 X] [--holdout FRACTION]
 //                [--seed N] [--threads N] [--k K] [--keep-best]
+//                [--validate-pgn FILE [--validate-games N]]
 //
 // --lr is Adam's step in centipawns, --l2 the weight of the pull toward the starting weights (added
 // error per squared centipawn), --holdout the share of games held out (by game), --k a fixed sigmoid
 // scale instead of the fitted one, --keep-best the weights of the epoch with the lowest held-out
-// error (checked every 10 epochs) instead of the last.
+// error instead of the last; --validate-pgn reports the error on positions of human games too
+// (never fitted to them).
 //
 // DATA holds one "FEN [result] game" line per position (tools/common/training_data.h). The weights
 // start from the compiled-in table; the result is written as a C++ source in the layout of
@@ -26,7 +28,8 @@ namespace {
 
 int usage() {
   std::cerr << "usage: zelkora-tune DATA [--out FILE] [--epochs N] [--lr CP] [--l2 X] [--holdout FRACTION]\n"
-               "                    [--seed N] [--threads N] [--k K] [--keep-best]\n";
+               "                    [--seed N] [--threads N] [--k K] [--keep-best]\n"
+               "                    [--validate-pgn FILE [--validate-games N]]\n";
   return 2;
 }
 
@@ -35,7 +38,8 @@ int usage() {
 int main(int argc, char** argv) {
   zk_tools::TUNE_OPTIONS options;
   options.m_threads = static_cast<int>(std::thread::hardware_concurrency());
-  std::string data, out = "eval_weights.cpp";
+  std::string data, out = "eval_weights.cpp", validate;
+  int validate_games = 1000000;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -49,6 +53,8 @@ int main(int argc, char** argv) {
     else if (a == "--threads" && (v = value())) options.m_threads = std::atoi(v);
     else if (a == "--k" && (v = value())) options.m_k = std::atof(v);
     else if (a == "--keep-best") options.m_keep_best = true;
+    else if (a == "--validate-pgn" && (v = value())) validate = v;
+    else if (a == "--validate-games" && (v = value())) validate_games = std::atoi(v);
     else if (!a.empty() && a[0] != '-' && data.empty()) data = a;
     else return usage();
   }
@@ -58,11 +64,13 @@ int main(int argc, char** argv) {
 
   zk_tools::TUNER tuner(full::WEIGHTS);
   if (!tuner.load(data, options, std::cerr)) return 1;
+  if (!validate.empty() && !tuner.load_validation_pgn(validate, validate_games, std::cerr)) return 1;
   tuner.run(options, std::cerr);
 
   std::ostringstream note;
   note << "Written by tools/tune from " << tuner.positions(false) << " training positions (" << tuner.games()
-       << " games, seed " << options.m_seed << ", " << options.m_epochs << " epochs, K " << tuner.k() << ").";
+       << " games, seed " << options.m_seed << ", lr " << options.m_learning_rate << ", l2 " << options.m_l2
+       << ", epoch " << tuner.kept_epoch() << " of " << options.m_epochs << ", K " << tuner.k() << ").";
   std::ofstream file(out);
   zk_tools::write_weights_source(file, tuner.result(), note.str());
   if (!file) {

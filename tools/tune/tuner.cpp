@@ -7,7 +7,10 @@
 #include <ostream>
 #include <thread>
 
+#include "book/pgn_reader.h"
 #include "full/evaluate.h"
+#include "movegen/make_move.h"
+#include "tools/datagen/quiet_leaf.h"
 #include "tools/common/training_data.h"
 
 namespace zk_tools {
@@ -74,10 +77,49 @@ bool TUNER::load(const std::string& path, const TUNE_OPTIONS& options, std::ostr
   return true;
 }
 
-void TUNER::add_position(const TRAINING_LINE& line, bool held_out) {
+void TUNER::add_position(const TRAINING_LINE& line, bool held_out) { add_to(m_sets[held_out], line); }
+
+bool TUNER::load_validation_pgn(const std::string& path, int max_games, std::ostream& err) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    err << "tune: cannot read " << path << "\n";
+    return false;
+  }
+  PGN_READER reader(in);
+  static full::PAWN_CACHE cache;
+  int games = 0;
+  while (games < max_games) {
+    if (!reader.read_one_game()) {
+      if (!reader.skip_corrupted_game()) break;
+      continue;
+    }
+    ++games;
+    const double result = reader.result() > 0 ? 1.0 : reader.result() < 0 ? 0.0 : 0.5;
+    BOARD b;
+    std::string rest;
+    b.read_fen(START_FEN, rest);
+    for (unsigned i = 0; i < reader.n_moves(); ++i) {
+      BOARD after;
+      b.make_move(after, reader.move(i));
+      after.reflect_in_place();
+      b = after;
+      if (i + 1 < 16 || (i + 1) % 4 != 0 || b.king_attacked()) continue;
+      TRAINING_LINE line{b, result, ""};
+      quiet_leaf(b, line.m_board, cache);
+      if (line.m_board.king_attacked()) continue;
+      const int eval = full::evaluate(line.m_board, cache);
+      if (eval > 1000 || eval < -1000) continue;
+      add_to(m_sets[2], line);
+    }
+  }
+  err << "tune: validation: " << m_sets[2].m_result.size() << " positions from " << games << " games of " << path
+      << "\n";
+  return true;
+}
+
+void TUNER::add_to(SET& s, const TRAINING_LINE& line) {
   static thread_local full::EVAL_TRACE trace;
   full::evaluate_traced(line.m_board, trace);
-  SET& s = m_sets[held_out];
   const int sign = line.m_board.m_color == L ? 1 : -1;  // coefficients from White's side
   for (std::size_t i = 0; i < full::N_WEIGHTS; ++i) {
     if (!trace.m_coef[i]) continue;
@@ -190,7 +232,9 @@ void TUNER::run(const TUNE_OPTIONS& options, std::ostream& err) {
       << " held-out positions from " << m_games << " games; K = " << m_k << (options.m_k > 0 ? " (given)" : " (fitted)")
       << "\n";
   err << "tune: start error " << error(start, false, m_k, threads) << " training, " << error(start, true, m_k, threads)
-      << " held out\n";
+      << " held out";
+  if (validation_positions()) err << ", " << validation_error(start, m_k, threads) << " validation";
+  err << "\n";
 
   const std::size_t width = m_params.size();
   std::vector<double> grad, m(width, 0.0), v(width, 0.0);
@@ -208,8 +252,6 @@ void TUNER::run(const TUNE_OPTIONS& options, std::ostream& err) {
       const double mh = m[w] / (1 - std::pow(beta1, epoch)), vh = v[w] / (1 - std::pow(beta2, epoch));
       m_params[w] -= options.m_learning_rate * mh / (std::sqrt(vh) + eps);
     }
-    const bool report = epoch % 10 == 0 || epoch == 1 || epoch == options.m_epochs;
-    if (!report) continue;
     const double held = error(m_params, true, m_k, threads);
     if (options.m_keep_best && held < best_held) {
       best_held = held;
@@ -222,8 +264,10 @@ void TUNER::run(const TUNE_OPTIONS& options, std::ostream& err) {
           << " (" << std::setprecision(3) << secs << " s)" << std::setprecision(6) << "\n";
     }
   }
+  m_kept_epoch = options.m_epochs;
   if (options.m_keep_best && best_epoch > 0) {
     m_params = best;
+    m_kept_epoch = best_epoch;
     err << "tune: kept the weights of epoch " << best_epoch << " (lowest held-out error " << best_held << ")\n";
   }
   std::vector<double> rounded(width);
@@ -233,7 +277,9 @@ void TUNER::run(const TUNE_OPTIONS& options, std::ostream& err) {
     rounded[2 * i + 1] = full::flat(r)[i].eg;
   }
   err << "tune: final error (rounded weights) " << error(rounded, false, m_k, threads) << " training, "
-      << error(rounded, true, m_k, threads) << " held out\n";
+      << error(rounded, true, m_k, threads) << " held out";
+  if (validation_positions()) err << ", " << validation_error(rounded, m_k, threads) << " validation";
+  err << "\n";
 }
 
 full::EVAL_WEIGHTS TUNER::result() const {

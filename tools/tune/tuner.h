@@ -33,7 +33,7 @@ struct TUNE_OPTIONS {
   int m_threads = 1;
   double m_k = 0;                // 0: fit K on the training set
   bool m_quiet = false;          // no per-epoch progress
-  // Keep the weights of the epoch (checked every 10) with the lowest held-out error rather than the
+  // Keep the weights of the epoch with the lowest held-out error rather than the
   // last ones: early stopping on the held-out games, which then no longer measure quite blind.
   bool m_keep_best = false;
 };
@@ -47,6 +47,15 @@ class TUNER {
   bool load(const std::string& path, const TUNE_OPTIONS& options, std::ostream& err);
   // Adds one position (for tests and load).
   void add_position(const TRAINING_LINE& line, bool held_out);
+  // Reads up to max_games games of a PGN collection as a validation set of its own, outside the
+  // fit: from ply 16 on, every fourth position's quiet leaf (as datagen takes them) with the game's
+  // result. Human games say whether what was learnt from self-play carries over. False when the file
+  // cannot be read.
+  bool load_validation_pgn(const std::string& path, int max_games, std::ostream& err);
+  double validation_error(const std::vector<double>& params, double k, int threads) const {
+    return evaluate_set(m_sets[2], params, k, threads, nullptr);
+  }
+  std::size_t validation_positions() const { return m_sets[2].m_result.size(); }
 
   // Fits K (when options ask for it), then runs the epochs; progress on err.
   void run(const TUNE_OPTIONS& options, std::ostream& err);
@@ -61,6 +70,8 @@ class TUNER {
   std::vector<double> start_params() const;
   const std::vector<double>& params() const { return m_params; }
   double k() const { return m_k; }
+  // The epoch whose weights result() gives.
+  int kept_epoch() const { return m_kept_epoch; }
   std::size_t positions(bool held_out) const { return m_sets[held_out].m_result.size(); }
   std::size_t games() const { return m_games; }
 
@@ -75,6 +86,7 @@ class TUNER {
   };
   static constexpr int CHUNKS = 64;
 
+  void add_to(SET& s, const TRAINING_LINE& line);
   double score(const SET& s, std::size_t i, const std::vector<double>& params) const;
   // Error sum of one chunk, and (when grad is not null) its gradient sum; params as (mg, eg) pairs.
   double chunk_sum(const SET& s, int chunk, const std::vector<double>& params, double k, double* grad) const;
@@ -83,9 +95,10 @@ class TUNER {
                       std::vector<double>* grad) const;
 
   full::EVAL_WEIGHTS m_start;
-  SET m_sets[2];  // [0] training, [1] held out
+  SET m_sets[3];  // [0] training, [1] held out, [2] validation (outside data)
   std::vector<double> m_params;
   double m_k = 0;
+  int m_kept_epoch = 0;
   std::size_t m_games = 0;
 };
 
