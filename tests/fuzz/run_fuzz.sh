@@ -4,9 +4,9 @@
 #
 #   run_fuzz.sh BUILD_DIR SECONDS [HARNESS ...]
 #
-# HARNESS names are those of tests/fuzz/CMakeLists.txt (epd_line san pgn ogdb xboard cmdline uci);
-# without names all seven run. FUZZ_JOBS harnesses run at a time (default: half the processors, at
-# least 1, at most 7), one process each. Each harness grows its corpus in BUILD_DIR/corpus/NAME
+# HARNESS names are those of tests/fuzz/CMakeLists.txt (epd_line san pgn ogdb xboard cmdline uci
+# training_line); without names all eight run. FUZZ_JOBS harnesses run at a time (default: half
+# the processors, at least 1, at most 8), one process each. Each harness grows its corpus in BUILD_DIR/corpus/NAME
 # (seeded by make_corpus.sh when missing), writes failing inputs to BUILD_DIR/artifacts/ and its
 # output to BUILD_DIR/fuzz-logs/NAME.log; the last libFuzzer lines of each are printed at the end.
 set -euo pipefail
@@ -16,12 +16,12 @@ build="$(cd "${1:?usage: run_fuzz.sh BUILD_DIR SECONDS [HARNESS ...]}" && pwd)"
 seconds="${2:?usage: run_fuzz.sh BUILD_DIR SECONDS [HARNESS ...]}"
 shift 2
 harnesses=("$@")
-[ "${#harnesses[@]}" -gt 0 ] || harnesses=(epd_line san pgn ogdb xboard cmdline uci)
+[ "${#harnesses[@]}" -gt 0 ] || harnesses=(epd_line san pgn ogdb xboard cmdline uci training_line)
 
 procs="$(nproc 2>/dev/null || echo 2)"
 jobs="${FUZZ_JOBS:-$(( procs / 2 ))}"
 [ "$jobs" -ge 1 ] || jobs=1
-[ "$jobs" -le 7 ] || jobs=7
+[ "$jobs" -le 8 ] || jobs=8
 
 if [ ! -d "$build/corpus" ]; then
   "$here/make_corpus.sh" "$build/corpus" "" "$build/zelkora" >/dev/null || exit 1
