@@ -3,7 +3,7 @@
 #   make run [ARGS="..."]   build the release engine and start it (default: xboard mode)
 #   make test               build the release engine and tests, run every test
 #   make test-sanitize      the same under AddressSanitizer and UndefinedBehaviorSanitizer
-#   make test-tsan          the full engine's thread tests under ThreadSanitizer
+#   make test-tsan          the threaded tests (front ends, session, pools) under ThreadSanitizer
 #   make uci-client         play positions through the node-uci client library (skipped without Node.js)
 #   make bench              build the benchmarks (build/zelkora-bench)
 #   make fuzz               build the libFuzzer harnesses (clang++) and their seed corpora
@@ -14,6 +14,8 @@
 BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
 TSAN_DIR     ?= build-tsan
+# The tests of threaded code; every engine they start is the ThreadSanitizer build too.
+TSAN_TESTS   ?= ^(Xboard|XboardTime|Uci|GameSession|StandardStreams|OrderedPool|EpdRunner|SearchLimits|FullThreads)\.
 FUZZ_DIR     ?= build-fuzz
 FUZZ_TIME    ?= 60
 CLANGXX      ?= clang++
@@ -43,6 +45,9 @@ $(BUILD_DIR)/CMakeCache.txt: | deps
 $(SANITIZE_DIR)/CMakeCache.txt: | deps
 	$(CMAKE) -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKORA_SANITIZE=ON
 
+$(TSAN_DIR)/CMakeCache.txt: | deps
+	$(CMAKE) -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKORA_TSAN=ON
+
 $(FUZZ_DIR)/CMakeCache.txt: | deps-fuzz
 	$(CMAKE) -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$(CLANGXX) \
 	  -DZELKORA_FUZZ=ON -DZELKORA_TESTS=OFF
@@ -61,12 +66,15 @@ test-sanitize: deps $(SANITIZE_DIR)/CMakeCache.txt
 	$(CMAKE) --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && $(CTEST) --output-on-failure --no-tests=error -j $(JOBS)
 
-$(TSAN_DIR)/CMakeCache.txt: | deps
-	$(CMAKE) -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKORA_TSAN=ON -DZELKORA_TESTS=OFF
-
+# Any report fails the run: a child engine stops at its first one (status 66), and the log of the
+# whole run is searched for reports the tests did not notice (a thread leak at exit).
 test-tsan: deps $(TSAN_DIR)/CMakeCache.txt
-	$(CMAKE) --build $(TSAN_DIR) -j $(JOBS) --target zelkora_tsan_tests
-	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN_DIR)/zelkora_tsan_tests
+	$(CMAKE) --build $(TSAN_DIR) -j $(JOBS)
+	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 exitcode=66 report_thread_leaks=1" \
+	  $(CTEST) --output-on-failure --no-tests=error -j $(JOBS) -R '$(TSAN_TESTS)' -V > tsan.log 2>&1; \
+	  status=$$?; grep -n -A12 'WARNING: ThreadSanitizer' tsan.log; \
+	  if grep -q 'ThreadSanitizer' tsan.log; then echo "ThreadSanitizer reports: $(TSAN_DIR)/tsan.log"; exit 1; fi; \
+	  tail -3 tsan.log; exit $$status
 
 # node-uci is installed into $(BUILD_DIR)/uci-client from tests/uci_client/package-lock.json.
 uci-client: build
@@ -88,4 +96,4 @@ install: $(BUILD_DIR)/CMakeCache.txt
 	$(CMAKE) --install $(BUILD_DIR) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(TSAN_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR) $(FUZZ_DIR)

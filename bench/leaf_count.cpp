@@ -38,7 +38,7 @@ inline unsigned count(bb_t targets) { return static_cast<unsigned>(__builtin_pop
 
 // A population count per piece: the copy that uses the instruction is picked at load time where the
 // processor has it.
-__attribute__((target_clones("popcnt", "default"))) unsigned legal_move_count(const BOARD& b) {
+ZK_POPCOUNT_CLONES unsigned legal_move_count(const BOARD& b) {
   const KING_THREATS threats(b);
   const unsigned k = threats.m_king;
   const bb_t ally = b.m_side_bb[L].m_bb, enemy = b.m_side_bb[D].m_bb, occ = ally | enemy;

@@ -15,6 +15,22 @@
 
 using bb_t = std::uint64_t;
 
+// A function whose population counts should use the processor's instruction where it has one:
+// compiled twice, the loader picks the copy (an indirect function resolved at load time). The
+// thread sanitizer's programs crash at load with such a function (its resolver runs before the
+// sanitizer's runtime is set up), so their builds keep the plain copy alone; both copies give the
+// same results.
+#if defined(__SANITIZE_THREAD__)
+#define ZK_POPCOUNT_CLONES
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZK_POPCOUNT_CLONES
+#endif
+#endif
+#ifndef ZK_POPCOUNT_CLONES
+#define ZK_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#endif
+
 inline unsigned lsb_index(bb_t x) { return static_cast<unsigned>(__builtin_ctzll(x)); }
 inline unsigned msb_index(bb_t x) { return 63u - static_cast<unsigned>(__builtin_clzll(x)); }
 

@@ -11,7 +11,7 @@ namespace {
 // loader picks the copy that uses the instruction on processors that have it; both give the same
 // result.
 static_assert(SCORE::piece_score_arr[B] == SCORE::piece_score_arr[N], "minor pieces are counted as one class");
-__attribute__((target_clones("popcnt", "default"))) std::int32_t material_count(const BOARD& b) {
+ZK_POPCOUNT_CLONES std::int32_t material_count(const BOARD& b) {
   const bb_t ally = b.ally_bb().m_bb, enemy = b.enemy_bb().m_bb;
   auto balance = [&](bb_t set) {
     return static_cast<std::int32_t>(BB(ally & set).popcnt()) - static_cast<std::int32_t>(BB(enemy & set).popcnt());

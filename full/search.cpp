@@ -223,7 +223,8 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
   const bool improving = !in_check && ply >= 2 && m_stack[ply - 2].m_eval != EVAL_NONE && n.m_eval > m_stack[ply - 2].m_eval;
   m_history->m_killers[ply + 1][0] = m_history->m_killers[ply + 1][1] = MOVE();
 
-  // 4. Pruning of the whole node, outside the principal variation.
+  // 4. Pruning of the whole node, outside the principal variation (reverse futility and null move
+  //    together: measured +90 Elo, SPRT 0,10 accepted; bench/full_strength.md).
   if (!pv_node && !in_check) {
     // Reverse futility: far enough above beta that a shallow search will not bring it down.
     if (depth <= 7 && eval < MATE_BOUND && eval - (80 * depth - 60 * improving) >= beta) return eval;
@@ -279,7 +280,9 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
     }
     // 6a. Shallow pruning of single moves, once a move has kept us from being mated. Quiet moves
     //     that give check are never pruned (the mating move is often one of them), so the late
-    //     and futile ones are made first to find out.
+    //     and futile ones are made first to find out. (Late-move pruning, futility and the
+    //     reductions of 6c together: measured +349 Elo, SPRT 0,10 accepted. Sparing the checks:
+    //     -5 +- 40 Elo over 150 games, inconclusive, kept since without it mates come out long.)
     bool prune_unless_check = false;
     if (may_prune && best > -MATE_BOUND) {
       if (quiet) {

@@ -20,8 +20,10 @@ bool TIME_MANAGER::soft_expired(int stable_iterations, int score_drop) const {
   // 2. A falling score asks for more time, up to half again.
   int drop = 100 + (score_drop > 0 ? score_drop : 0) / 2;
   if (drop > 150) drop = 150;
-  // 3. The next iteration takes about as long as all before it: stop at about half the target.
-  const std::int64_t target = m_soft_ms * stability * drop / (100 * 100) * 55 / 100;
+  // 3. The next iteration takes about as long as all before it: stop at three quarters of the
+  //    target (measured against 55 %: +30 Elo, 95 % [+6, +54] over 400 games; SPRT 0,10 llr 1.66,
+  //    inconclusive at the game limit, kept).
+  const std::int64_t target = m_soft_ms * stability * drop / (100 * 100) * 75 / 100;
   return elapsed_ms() >= target;
 }
 

@@ -308,3 +308,9 @@ bool GAME_SESSION::is_searching() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_searching;
 }
+
+void GAME_SESSION::join() {
+  stop();
+  wait();
+  if (m_thread.joinable()) m_thread.join();
+}

@@ -132,6 +132,9 @@ class GAME_SESSION {
   void wait();
   // True from start until the done callback has returned.
   bool is_searching() const;
+  // Stops any search, waits for its done callback and joins the search thread, as the destructor
+  // does, for a caller that ends the process without destroying the session. Not from a callback.
+  void join();
   // The answer of the search whose done callback runs (the move and the expected reply); read it in
   // the done callback.
   SEARCH_RESULT last_result() const;

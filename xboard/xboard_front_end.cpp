@@ -12,6 +12,7 @@
 #include "movegen/move_maker.h"
 #include "notation/coordinate.h"
 #include "search/clock_budget.h"
+#include "search/engine_options.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ namespace {
 // engine's original line, ends it with done=1.
 const char* const FEATURES_FIRST = "feature done=0 myname=\"Zelkora\" ping=1 setboard=1 analyze=1";
 const char* const FEATURES = "feature playother=1 colors=0 done=1 sigint=0 sigterm=0";
+// The full engine also takes the table size and the thread count from the interface.
+const char* const FULL_FEATURES = " memory=1 smp=1";
 
 // Informational commands: accepted without a reply or a log line of their own.
 const char* const QUIET[] = {"hard", "easy", "random", "computer", "name", "rating", "ics", "accepted", "rejected"};
@@ -31,6 +34,12 @@ bool is_quiet(const std::string& cmd) {
 }
 
 bool is_quit(const std::string& cmd) { return cmd == "q" || cmd == "quit"; }
+
+// Lines that drop a running move search when nothing waits before them: they act on the game as it
+// stood before the search.
+bool is_drop(const std::string& cmd) {
+  return cmd == "force" || cmd == "new" || cmd == "setboard" || cmd == "undo" || cmd == "remove";
+}
 
 // Lines that change nothing a running search uses and get no reply (post and nopost take effect at
 // the next search): they are handled while the engine thinks, so that a "?", "result" or quit
@@ -47,6 +56,15 @@ std::string first_word(const std::string& text) {
   return word;
 }
 
+// The command word of a line: its first run of non-blank characters.
+std::string command_word(const std::string& line) {
+  std::size_t i = 0;
+  while (i < line.size() && is_blank(line[i])) ++i;
+  std::size_t end = i;
+  while (end < line.size() && !is_blank(line[end])) ++end;
+  return line.substr(i, end - i);
+}
+
 }  // namespace
 
 CLI::CLI(const PARAM& param, std::istream& input, std::ostream& output, std::ostream& log)
@@ -60,24 +78,36 @@ CLI::CLI(const PARAM& param, std::istream& input, std::ostream& output, std::ost
       m_log(m_log_target),
       m_search_output(m_output_target),
       m_search_log(m_log_target),
+      m_reader_log(m_log_target),
       m_session(m_search_log, param.m_trace),
+      m_full(param.m_engine_full),
       m_post(false),
       m_analysing(false),
-      m_abandon(false),
+      m_settled(true),
       m_line_time(),
       m_level(),
       m_has_level(false),
       m_has_time(false),
       m_time_left_ms(0),
       m_move_time_ms(0),
-      m_depth_limit(0) {}
+      m_depth_limit(0),
+      m_move_owed(false),
+      m_scanned(0),
+      m_scanned_analyze(false) {
+  if (m_full) {
+    m_session.set_engine(GAME_SESSION::FULL);
+    m_session.set_engine_option(engine_option::HASH, std::to_string(param.m_hash_mb));
+    m_session.set_engine_option(engine_option::THREADS, std::to_string(param.m_threads));
+  }
+}
 
 void CLI::run() {
   m_log << "seed = " << m_param.m_seed << std::endl;
-  for (;;) {
-    if (!m_input.good()) break;
-    m_line = read_command_line(m_input, m_log);
-    m_line_time = SEARCH_LIMITS::CLOCK::now();
+  m_reader = std::thread(&CLI::read_input, this);
+  INPUT_LINE input;
+  while (next_line(input)) {
+    m_line = std::move(input.m_text);
+    m_line_time = input.m_time;
     split_line();
     meet_search();
     m_log << "***" << m_cmd << " --- " << m_arg << std::endl;
@@ -89,7 +119,7 @@ void CLI::run() {
     } else if (m_cmd == "xboard" || m_cmd == "." || m_cmd == "?" || is_quiet(m_cmd)) {
       // "?" has done its work while the engine thought; "." asks for nothing this engine reports.
     } else if (m_cmd == "protover") {
-      m_output << FEATURES_FIRST << std::endl;
+      m_output << FEATURES_FIRST << (m_full ? FULL_FEATURES : "") << std::endl;
       m_output << FEATURES << std::endl;
     } else if (m_cmd == "new") {
       cmd_new();
@@ -101,6 +131,8 @@ void CLI::run() {
       cmd_clock();
     } else if (m_cmd == "post" || m_cmd == "nopost") {
       m_post = m_cmd == "post";
+    } else if (m_full && (m_cmd == "memory" || m_cmd == "cores")) {
+      cmd_engine_option();
     } else if (m_cmd == "ping") {
       m_output << "pong " << m_arg << std::endl;
     } else if (m_cmd == "force") {
@@ -129,8 +161,94 @@ void CLI::run() {
     // An analysis stopped for this line goes on from the position it left.
     if (m_analysing && !m_session.is_searching()) start_analysis();
   }
-  // At the end of input an engine move in progress is still made; an analysis just ends.
+  // The engine move in progress was made before the end of input came up; an analysis just ends.
   if (m_analysing) m_session.stop();
+  m_session.wait();
+  m_reader.join();
+}
+
+void CLI::read_input() {
+  while (m_input.good()) {
+    INPUT_LINE line;
+    line.m_text = read_command_line(m_input, m_reader_log);
+    line.m_time = SEARCH_LIMITS::CLOCK::now();
+    line.m_word = command_word(line.m_text);
+    {
+      std::lock_guard<std::mutex> lock(m_queue_mutex);
+      m_queue.push_back(std::move(line));
+    }
+    m_queue_changed.notify_all();
+  }
+  INPUT_LINE end;
+  end.m_end = true;
+  {
+    std::lock_guard<std::mutex> lock(m_queue_mutex);
+    m_queue.push_back(std::move(end));
+  }
+  m_queue_changed.notify_all();
+}
+
+bool CLI::next_line(INPUT_LINE& line) {
+  std::unique_lock<std::mutex> lock(m_queue_mutex);
+  for (;;) {
+    if (!m_move_owed) {
+      if (m_queue.empty()) {
+        m_queue_changed.wait(lock);
+        continue;
+      }
+      line = std::move(m_queue.front());
+      m_queue.pop_front();
+      return !line.m_end;
+    }
+    // The engine thinks on its own move.
+    // 1. The head of the queue: a line beside the search, or one that drops it, goes first (a "?"
+    //    behind "remove" and a move is meant for the search the move starts).
+    if (!m_queue.empty() && !m_queue.front().m_end) {
+      const std::string& word = m_queue.front().m_word;
+      if (is_beside_search(word)) {
+        line = std::move(m_queue.front());
+        m_queue.pop_front();
+        if (m_scanned > 0) --m_scanned;
+        return true;
+      }
+      if (is_drop(word)) {
+        const std::string text = m_queue.front().m_text;
+        lock.unlock();
+        drop_search(text);
+        lock.lock();
+        continue;
+      }
+    }
+    // 2. The head waits for the move. Behind it "?", "result" and the quit commands act at once.
+    //    Lines looked at before for this search hold none of them.
+    bool dropped = false;
+    while (m_scanned < m_queue.size() && !m_queue[m_scanned].m_end) {
+      const std::string& word = m_queue[m_scanned].m_word;
+      if (word == "analyze") m_scanned_analyze = true;
+      if (word == "?" || is_quit(word) || (word == "exit" && !m_scanned_analyze)) {
+        line = std::move(m_queue[m_scanned]);
+        m_queue.erase(m_queue.begin() + static_cast<std::ptrdiff_t>(m_scanned));
+        return true;
+      }
+      if (word == "result") {
+        // The search goes without a move; the line itself comes in its turn.
+        const std::string text = m_queue[m_scanned].m_text;
+        lock.unlock();
+        drop_search(text);
+        lock.lock();
+        dropped = true;
+        break;
+      }
+      ++m_scanned;
+    }
+    if (dropped) continue;
+    m_queue_changed.wait(lock);
+  }
+}
+
+void CLI::drop_search(const std::string& why) {
+  if (!m_settled.exchange(true)) m_log << "search dropped for: " << why << std::endl;
+  m_session.stop();
   m_session.wait();
 }
 
@@ -149,6 +267,7 @@ void CLI::meet_search() {
   if (m_analysing) {
     MOVE form = MOVE();
     const bool changes_position = m_cmd == "undo" || m_cmd == "remove" || m_cmd == "new" || m_cmd == "setboard" ||
+                                  (m_full && (m_cmd == "memory" || m_cmd == "cores")) ||
                                   parse_coordinate_text(m_cmd, false, form);
     const bool leaves = m_cmd == "exit" || m_cmd == "go" || m_cmd == "playother" || m_cmd == "result";
     if (changes_position || leaves) {
@@ -166,7 +285,21 @@ void CLI::meet_search() {
   }
 }
 
+void CLI::cmd_engine_option() {
+  long value = 0;
+  if (!xboard_time::read_integer(first_word(m_arg), value) || value < 1) {
+    m_output << "Error (bad arguments): " << m_cmd << std::endl;
+    return;
+  }
+  const long most = m_cmd == "memory" ? PARAM::MAX_HASH_MB : PARAM::MAX_THREADS;
+  const std::string used = std::to_string(std::min(value, most));
+  const std::string message =
+      m_session.set_engine_option(m_cmd == "memory" ? engine_option::HASH : engine_option::THREADS, used);
+  m_log << m_cmd << ": " << used << (message.empty() ? "" : "; ") << message << std::endl;
+}
+
 void CLI::cmd_new() {
+  if (m_full) m_session.new_game();
   m_session.set_start();
   m_has_position = true;
   // A new game: the clocks start again from the time control, and the depth limit goes.
@@ -187,7 +320,7 @@ void CLI::cmd_setboard() {
 }
 
 void CLI::begin_game(const char* label) {
-  // A new history: the move limit and the table of reached positions count this game.
+  // A new history: the table of reached positions counts this game.
   m_reached.clear();
   m_log << label << std::endl;
   m_session.board().show_board(m_log);
@@ -255,10 +388,6 @@ void CLI::cmd_clock() {
 }
 
 bool CLI::cmd_parse_move() {
-  if (m_session.ply_count() > MOVE_LIMIT) {
-    m_log << "too many moves" << std::endl;
-    end_process();
-  }
   const BOARD board = m_session.board();
   MOVE parsed = MOVE();
   if (!parse_coordinate_text(m_cmd, m_has_position && board.m_color == D, parsed)) return false;
@@ -305,9 +434,22 @@ void CLI::tell_move() {
 
   SEARCH_REPORT_SINK sink;
   if (m_post) sink = [this](const SEARCH_REPORT& report) { post_thinking(report); };
-  m_abandon = false;
+  // The search before this one has answered; its thread only has to end.
+  m_session.wait();
+  m_settled = false;
+  {
+    std::lock_guard<std::mutex> lock(m_queue_mutex);
+    m_move_owed = true;
+    m_scanned = 0;
+    m_scanned_analyze = false;
+  }
   const bool started = m_session.start(move_limits(), sink, [this](MOVE best, const BOARD& root) {
-    if (!m_abandon) finish_move(best, root);
+    if (!m_settled.exchange(true)) finish_move(best, root);
+    {
+      std::lock_guard<std::mutex> lock(m_queue_mutex);
+      m_move_owed = false;
+    }
+    m_queue_changed.notify_all();
   });
   ZK_ASSERT(started);
 }
@@ -336,10 +478,18 @@ void CLI::finish_move(MOVE best, const BOARD& root) {
 
 SEARCH_LIMITS CLI::move_limits() const {
   SEARCH_LIMITS limits;
-  // The command line's depths, the upper one lowered by "sd" (but never below 2).
-  limits.m_max_depth = m_param.m_max_depth;
-  if (m_depth_limit > 0) limits.m_max_depth = static_cast<int>(std::min<long>(limits.m_max_depth, std::max(m_depth_limit, 2L)));
-  limits.m_min_depth = std::min(m_param.m_min_depth, limits.m_max_depth);
+  if (m_full) {
+    // The full engine plays by the clock: a depth cap only from --max_depth or "sd".
+    long cap = m_param.m_max_depth_given ? m_param.m_max_depth : 0;
+    if (m_depth_limit > 0) cap = cap == 0 ? m_depth_limit : std::min(cap, m_depth_limit);
+    limits.m_max_depth = static_cast<int>(std::min<long>(cap, MAX_PV_LENGTH - 1));
+    limits.m_min_depth = 1;
+  } else {
+    // The command line's depths, the upper one lowered by "sd" (but never below 2).
+    limits.m_max_depth = m_param.m_max_depth;
+    if (m_depth_limit > 0) limits.m_max_depth = static_cast<int>(std::min<long>(limits.m_max_depth, std::max(m_depth_limit, 2L)));
+    limits.m_min_depth = std::min(m_param.m_min_depth, limits.m_max_depth);
+  }
   limits.m_start = m_line_time;
   if (m_move_time_ms > 0) {
     CLOCK_BUDGET::for_move_time(m_move_time_ms).apply(limits);
@@ -350,7 +500,7 @@ SEARCH_LIMITS CLI::move_limits() const {
       const int made = static_cast<int>(m_session.ply_count() / 2);
       moves_to_go = m_level.m_moves_per_session - made % m_level.m_moves_per_session;
     }
-    CLOCK_BUDGET::for_clock(m_time_left_ms, m_level.m_increment_ms, moves_to_go).apply(limits);
+    xboard_time::clock_limits(m_time_left_ms, m_level.m_increment_ms, moves_to_go, limits);
   }
   return limits;
 }
@@ -359,7 +509,7 @@ void CLI::start_analysis() {
   SEARCH_LIMITS limits;
   limits.m_min_depth = m_param.m_min_depth;
   limits.m_infinite = true;
-  m_abandon = false;
+  m_session.wait();
   const bool started = m_session.start(
       limits, [this](const SEARCH_REPORT& report) { post_thinking(report); },
       GAME_SESSION::DONE_CALLBACK());
@@ -380,7 +530,7 @@ std::string CLI::thinking_line(const SEARCH_REPORT& report) {
   else if (report.m_mate < 0)
     line << -100000 + report.m_mate;
   else
-    line << centipawns(report.m_score);
+    line << report.score_cp();
   line << ' ' << report.m_elapsed_ms / 10 << ' ' << report.m_nodes << ' ' << report.pv_text();
   return line.str();
 }
@@ -392,13 +542,16 @@ void CLI::record_position(std::ostream& log) {
 }
 
 void CLI::end_search() {
-  m_abandon = true;
+  m_settled = true;
   m_session.stop();
   m_session.wait();
 }
 
 void CLI::end_process() {
   end_search();
+  m_session.join();
+  // The reader may be blocked on the input for good; it ends with the process.
+  m_reader.detach();
   m_output.flush();
   m_log.flush();
   m_search_output.flush();

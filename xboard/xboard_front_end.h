@@ -8,17 +8,27 @@
 // "tellusererror ..."); everything read and decided is written to the log stream, which makes the
 // log a full transcript. Every line on either stream ends with a flushing end of line.
 //
-// Threads: the command loop runs on the caller's thread; the session's search thread writes the
-// driver's iteration lines and the thinking lines, and finishes an engine move (the "move" reply,
-// the move played, its log lines). Each thread writes through its own pair of LINE_STREAMs, so
-// lines never mix. While the engine thinks on its own move, the loop reads on: "?" makes it move
-// at once, "result" and the quit commands make it stop without moving, "post", "nopost" (for the
-// next search), "." and the commands accepted without a reply are handled beside the search, and
-// every other line waits until the move is made, so it is handled exactly as when it arrives after
-// the move. While analysing, a line that changes the position or leaves the analysis stops it
-// first, the analysis restarts on the new position, and every other line ("." and "ping" too) is
-// handled beside it. Thinking lines come once per completed iteration: always in analysis, after "post"
-// for the engine's own moves.
+// Threads: a reader thread reads the input stream into a queue of lines, each stamped with the
+// moment it was read, so that reading never waits for the engine; the command loop takes the lines
+// from the queue on the caller's thread; the session's search thread writes the driver's iteration
+// lines and the thinking lines, and finishes an engine move (the "move" reply, the move played, its
+// log lines). Each thread writes through its own pair of LINE_STREAMs, so lines never mix.
+//
+// While the engine thinks on its own move the loop looks at the queue:
+// - at its head, "post", "nopost" (for the next search), "." and the commands accepted without a
+//   reply are handled beside the search; "force", "new", "setboard", "undo" and "remove" drop the
+//   search without a move and then act on the game as it stood before it;
+// - any other line at the head (a move, "ping", a clock line, the end of input, ...) waits for the
+//   move, and so does every line behind it ("go", "ping 1", "force" gives the move, "pong 1", and
+//   then force mode), except "?", "result" and the quit commands, which act at once wherever they
+//   stand: "?" makes the engine move now, "result" drops the search without a move (the line
+//   itself is then handled in its turn), the quit commands end the process.
+// Dropping and answering are settled once per search (m_settled): a search that has already begun
+// its "move" reply when a line drops it makes its move, and the line then acts on the game with it.
+// While analysing, a line that changes the position or leaves the analysis stops it first, the
+// analysis restarts on the new position, and every other line ("." and "ping" too) is handled
+// beside it. Thinking lines come once per completed iteration: always in analysis, after "post" for
+// the engine's own moves.
 //
 // Invariants:
 // - The session holds a position for the game only once m_has_position is set (the first "new"
@@ -29,15 +39,20 @@
 // - Every position reached by a move is counted in m_reached (key: zobrist_hash over
 //   random_values) and reported as an "rpt: " line with the number of distinct keys; "new" and
 //   "setboard" empty the table, "undo" keeps its counts.
-// - More than MOVE_LIMIT saved positions end the process (status 0) at the next line that is not a
-//   listed command. The quit commands end it too; both stop any search and flush the streams first.
+// - A game may be as long as the interface plays it: the history grows as needed.
+// - The quit commands end the process (status 0) after the search thread was stopped and joined and
+//   the streams flushed; at the end of input the move in progress is still made.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <istream>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "session/game_session.h"
@@ -51,9 +66,6 @@
 
 class CLI {
  public:
-  // Saved positions beyond which the next move line ends the process.
-  static constexpr std::size_t MOVE_LIMIT = 500;
-
   const PARAM& m_param;
   std::istream& m_input;
   std::string m_line;
@@ -69,15 +81,17 @@ class CLI {
   LINE_STREAM m_log;
   LINE_STREAM m_search_output;
   LINE_STREAM m_search_log;  // also the driver's stream
+  LINE_STREAM m_reader_log;  // the reader thread's notes (skipped lines)
   GAME_SESSION m_session;
+  const bool m_full;  // "--engine full": the full engine plays, by the clock, and takes memory and cores
 
   // The session's driver writes to the log, with trace lines up to param.m_trace.
   CLI(const PARAM& param, std::istream& input, std::ostream& output, std::ostream& log);
   CLI(const CLI&) = delete;
   CLI& operator=(const CLI&) = delete;
 
-  // The command loop; returns when the input stream leaves the good state, after the engine move
-  // in progress (if any) was made.
+  // The command loop; returns when every line before the end of the input stream was handled and
+  // the engine move in progress (if any) was made, with the reader and search threads joined.
   void run();
   // Plays m_cmd as the opponent's move. False when the text has no move form; true when it has,
   // whether the move was played or refused.
@@ -86,14 +100,32 @@ class CLI {
   // side cannot move. The search thread makes the move.
   void tell_move();
 
-  // The thinking line of a report: "PLY SCORE TIME NODES PV" with the score in centipawns (mates
-  // as 100000 + N or -100000 - N, N in moves) and the time in centiseconds.
+  // The thinking line of a report: "PLY SCORE TIME NODES PV" with the time in centiseconds and
+  // the score in centipawns, or, whenever the report has a mate distance N (moves) whatever its
+  // score, 100000 + N or -100000 - N.
   static std::string thinking_line(const SEARCH_REPORT& report);
 
  private:
+  // A line of the input and when it was read; `end` marks the end of input.
+  struct INPUT_LINE {
+    std::string m_text;
+    std::string m_word;  // the command word, as split_line finds it
+    SEARCH_LIMITS::CLOCK::time_point m_time;
+    bool m_end = false;
+  };
+
+  // The reader thread: every line of m_input into m_queue, then the end mark.
+  void read_input();
+  // The next line for the command loop, once it may be handled (see Threads); false at the end of
+  // input, after the engine move in progress was made.
+  bool next_line(INPUT_LINE& line);
+  // Drops the running move search without a move, unless its answer has begun, and waits for it.
+  void drop_search(const std::string& why);
   void split_line();
   void meet_search();
   void cmd_new();
+  // "memory N" (MB) and "cores N" of the full engine: its Hash and Threads.
+  void cmd_engine_option();
   void cmd_setboard();
   bool cmd_undo();
   void cmd_go();
@@ -115,7 +147,9 @@ class CLI {
   std::unordered_map<bb_t, int, BB_HASH> m_reached;
   bool m_post;        // thinking output for the engine's own moves
   bool m_analysing;
-  std::atomic<bool> m_abandon;  // the running search ends without a move
+  // Set once per search by whichever comes first: its done callback (the move is made) or a line
+  // that drops it (no move). Without a move search it is set.
+  std::atomic<bool> m_settled;
   SEARCH_LIMITS::CLOCK::time_point m_line_time;  // when m_line was read
 
   // The clock: the time control, the engine's clock, "st" and "sd".
@@ -125,4 +159,16 @@ class CLI {
   long m_time_left_ms;
   long m_move_time_ms;  // 0: none
   long m_depth_limit;   // 0: none
+
+  // The input queue, shared by the reader thread, the command loop and the done callback.
+  std::mutex m_queue_mutex;
+  std::condition_variable m_queue_changed;  // a line arrived, or an owed move was settled
+  std::deque<INPUT_LINE> m_queue;
+  bool m_move_owed;  // a search for the engine's own move runs and its done callback has not ended
+  // While a move is owed: the lines at the head of m_queue already looked at for "?", "result" and
+  // the quit commands, and whether an "analyze" is among them (an "exit" after it leaves that
+  // analysis instead of quitting).
+  std::size_t m_scanned;
+  bool m_scanned_analyze;
+  std::thread m_reader;
 };

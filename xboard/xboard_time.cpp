@@ -3,6 +3,8 @@
 #include <cctype>
 #include <vector>
 
+#include "search/clock_budget.h"
+
 namespace xboard_time {
 
 namespace {
@@ -89,6 +91,10 @@ bool read_integer(const std::string& word, long& value) {
   if (!read_digits(word, i, magnitude) || i != word.size()) return false;
   value = word[0] == '-' ? -magnitude : magnitude;
   return true;
+}
+
+void clock_limits(long time_left_ms, long increment_ms, int moves_to_go, SEARCH_LIMITS& limits) {
+  CLOCK_BUDGET::for_clock(time_left_ms, increment_ms, moves_to_go, RESERVE_MS).apply(limits);
 }
 
 }  // namespace xboard_time

@@ -1,6 +1,6 @@
 // The full engine with helper threads (Lazy SMP): legal answers, every thread's nodes counted,
-// timed and node-bounded searches that end. The ThreadSanitizer build (make test-tsan) runs this
-// file alone, so it needs nothing beyond core/, movegen/, notation/ and full/.
+// timed and node-bounded searches that end, and an outside stop. make test-tsan runs them under
+// ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -3,9 +3,15 @@
 // the last line the harness sends "stop", so that no search (go infinite, go depth 25) outlives
 // the input, and the front end's destructor waits for the answer.
 //
-// The harness changes the input in two documented ways: only the first 200 lines are kept, and
+// Both engines are driven: an input of odd length runs on the classic engine (the harness puts
+// "setoption name Engine value classic" in front of it), any other on the full one, with a 1 MB
+// table.
+//
+// The harness changes the input in three documented ways: only the first 200 lines are kept;
 // every line that names BookFile (in any case) is dropped, since its value is a file name and a
-// fuzzer must not read the machine's files. "quit" ends the session as it ends the process.
+// fuzzer must not read the machine's files; and every line that names Hash or Threads is dropped,
+// since gigabytes of table and hundreds of threads are the machine's limits, not the input's.
+// "quit" ends the session as it ends the process.
 //
 // Properties: every "go" line handled is answered by exactly one "bestmove" (there is no book:
 // no --ogdb and no BookFile), every output line is one of the protocol's replies, printable ASCII
@@ -30,15 +36,16 @@ constexpr std::size_t MAX_LINES = 200;
 
 const PARAM& quick_param() {
   static char program[] = "zelkora", max_opt[] = "--max_depth", min_opt[] = "--min_depth", two[] = "2",
-              uci[] = "uci";
-  static char* argv[] = {program, max_opt, two, min_opt, two, uci, nullptr};
-  static const PARAM param(6, argv);
+              hash_opt[] = "--hash", one[] = "1", uci[] = "uci";
+  static char* argv[] = {program, max_opt, two, min_opt, two, hash_opt, one, uci, nullptr};
+  static const PARAM param(8, argv);
   return param;
 }
 
-bool names_book_file(std::string line) {
+bool names_machine_resource(std::string line) {
   for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return line.find("bookfile") != std::string::npos;
+  return line.find("bookfile") != std::string::npos || line.find("hash") != std::string::npos ||
+         line.find("threads") != std::string::npos;
 }
 
 bool starts_with(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
@@ -59,9 +66,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text = fuzz::as_string(data, size);
   std::vector<std::string> lines;
+  if (size % 2 == 1) lines.push_back("setoption name Engine value classic");
   for (const std::string& line : fuzz::split_lines(text)) {
     if (lines.size() == MAX_LINES) break;
-    if (!names_book_file(line)) lines.push_back(line);
+    if (!names_machine_resource(line)) lines.push_back(line);
   }
 
   std::ostringstream output;
@@ -85,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::string line; std::getline(replies, line);) {
     FUZZ_CHECK(is_reply(line));
     FUZZ_CHECK(std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7f; }));
-    // The longest replies: "info string legalmoves" and every legal move, and a PV of 25 moves.
+    // The longest replies: "info string legalmoves" and every legal move, and a PV of 128 moves.
     FUZZ_CHECK(line.size() < 2000);
     if (starts_with(line, "bestmove ")) ++bestmoves;
   }

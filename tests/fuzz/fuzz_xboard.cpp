@@ -1,14 +1,14 @@
 // A stream of xboard command lines through the front end, with both search depths at 2 so that
 // every engine move is quick. Replies and the transcript go to discarding streams.
 //
-// The quit commands and the move limit end the process by design, which a fuzzer would report as
-// a crash. The harness therefore changes the input in two documented ways before feeding it:
+// The quit commands end the process by design, which a fuzzer would report as a crash. The
+// harness therefore changes the input in two documented ways before feeding it:
 // every line whose command word (as the front end reads it: leading white space skipped, none
 // for a line longer than 1022 characters, which the front end skips) is "q" or "quit" is dropped, and so is "exit"
 // unless it surely leaves an analysis (the last of "analyze", "exit", "go", "playother" and
 // "result" was "analyze", and a "new" came before it, so the analysis had a position), and only
-// the first 200 lines are kept, so that no game reaches the 500 saved positions of the limit
-// (each line plays at most two half-moves).
+// the first 200 lines are kept, so that one input stays quick. The lines are read on the front
+// end's reader thread, so which searches a later line drops depends on timing.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>

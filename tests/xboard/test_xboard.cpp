@@ -290,27 +290,24 @@ TEST(Xboard, AnOverlongLineIsSkippedAndReadingGoesOn) {
   EXPECT_EQ(xb.engine.wait_exit(), 0);
 }
 
-TEST(Xboard, MoveLimitCountsTheCurrentGameOnly) {
+// A game is as long as the interface plays it: far past 500 positions the engine still takes the
+// moves, answers, and takes them back.
+TEST(Xboard, AGameHasNoLimitOnItsLength) {
   const std::string shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
   std::vector<std::string> moves;
-  for (int i = 0; i < 501; ++i) moves.push_back(shuffle[i % 4]);
+  for (int i = 0; i < 1200; ++i) moves.push_back(shuffle[i % 4]);
   XBOARD xb;
-  // A first game of 500 half-moves, then a new game: its history starts empty.
   xb.expect_silent({"new", "force"});
-  xb.expect_silent(std::vector<std::string>(moves.begin(), moves.end() - 1));
-  xb.expect_silent({"new", "undo"});
-  // 501 saved positions are still allowed, and listed commands are still served.
   xb.expect_silent(moves);
-  xb.engine.send_all({"g8f6", "protover 2"});
-  EXPECT_TRUE(xb.engine.read_to_end().empty());
-  EXPECT_EQ(xb.engine.wait_exit(), 0);
-
+  BOARD board = start_board();  // 1200 half-moves of the shuffle lead back to the start
+  expect_engine_move(board, xb.reply_to({"go"}));
+  xb.expect_silent({"force", "undo", "undo", "f6g8"});
   const std::vector<std::string> log = xb.log();
-  EXPECT_EQ(after_prefix(log, "opponent move made: ").size(), 1001u);
-  EXPECT_EQ(count_lines(log, "UNDO: nothing to undo"), 1);
-  ASSERT_GE(log.size(), 2u);
-  EXPECT_EQ(log[log.size() - 2], "***g8f6 --- ");
-  EXPECT_EQ(log.back(), "too many moves");
+  EXPECT_EQ(after_prefix(log, "opponent move made: ").size(), 1201u);
+  EXPECT_EQ(after_prefix(log, "My move: ").size(), 1u);
+  EXPECT_EQ(count_lines(log, "UNDO: nothing to undo"), 0);
+  xb.engine.close_input();
+  EXPECT_EQ(xb.engine.wait_exit(), 0);
 }
 
 TEST(Xboard, PlayotherLeavesForceModeWithoutAReply) {
@@ -538,6 +535,9 @@ TEST(Xboard, ThinkingLinesGiveCentipawnsCentisecondsAndMateDistances) {
       {-1, 0, "5 0 12 3456 e2e4 e7e5"},
       {SCORE::MAX, 3, "5 100003 12 3456 e2e4 e7e5"},
       {SCORE::MIN, -2, "5 -100002 12 3456 e2e4 e7e5"},
+      // A mate is shown as one whatever the score says.
+      {-16383, -3, "5 -100003 12 3456 e2e4 e7e5"},
+      {250, 1, "5 100001 12 3456 e2e4 e7e5"},
   };
   BOARD board = start_board();
   const MOVE_MAKER legal(board);
@@ -554,6 +554,11 @@ TEST(Xboard, ThinkingLinesGiveCentipawnsCentisecondsAndMateDistances) {
     report.m_mate = c.mate;
     EXPECT_EQ(CLI::thinking_line(report), c.expected);
   }
+  // A score in an engine's own scale is shown in centipawns.
+  report.m_units_per_pawn = 100;
+  report.m_score = 250;
+  report.m_mate = 0;
+  EXPECT_EQ(CLI::thinking_line(report), "5 250 12 3456 e2e4 e7e5");
 }
 
 }  // namespace
@@ -778,6 +783,161 @@ TEST(Xboard, AnalysisFollowsThePositionUntilExit) {
   EXPECT_EQ(none.reply_to({"analyze"}), "Error (no position): analyze");
   // A mated position has nothing to analyse: no thinking, and exit still ends the analysis.
   none.expect_silent({"setboard 4k3/8/8/8/8/8/5PPP/3r2K1 w - - 0 1", "analyze", "exit"});
+}
+
+// A mate the variation does not reach is still shown as one: White is mated at depth 8 here, and
+// the line of that iteration is a single move.
+TEST(Xboard, AMateScoreIsShownAsAMateWhateverTheVariation) {
+  XBOARD xb("25");
+  ASSERT_TRUE(xb.engine.send_all(
+      {"new", "force", "setboard 2k4r/ppp2ppp/8/2b2q2/3r2b1/1P4P1/PBP4P/RQ3BKR w - - 0 18", "post", "sd 8", "go"}));
+  const std::vector<std::string> replies = replies_through_move(xb);
+  ASSERT_GE(replies.size(), 2u);
+  std::istringstream last(replies[replies.size() - 2]);
+  long ply = 0, score = 0;
+  last >> ply >> score;
+  EXPECT_EQ(ply, 8) << replies[replies.size() - 2];
+  EXPECT_LE(score, -100001) << replies[replies.size() - 2];
+}
+
+// A search that cannot end by itself within any bound below: 30 s a move, depth 25, no book.
+struct THINKING {
+  XBOARD xb{"25"};
+  BOARD board = start_board();
+  // The engine thinks on its answer to e2e4 (or on White's first move with go).
+  explicit THINKING(const std::string& start = "e2e4") {
+    EXPECT_TRUE(xb.engine.send_all({"new", "st 30", start}));
+    if (start == "e2e4") {
+      EXPECT_TRUE(play(board, "e2e4"));
+    }
+  }
+  // The next reply, which must come within a bound that only allows for a loaded machine.
+  std::string next_reply() {
+    std::string line;
+    if (!xb.engine.read_line(line, 15000)) return "(no reply)";
+    return line;
+  }
+};
+
+// A line that takes the game elsewhere drops the engine's search without a move, and then acts on
+// the game as it was before the search: no stale move comes later.
+TEST(Xboard, ForceNewSetboardUndoAndRemoveDropTheSearch) {
+  const std::string fen = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
+  struct CASE {
+    std::vector<std::string> lines;
+    std::string last_opponent_move;  // "": none after e2e4
+    std::string undone;              // the last "UNDO: " position, "" for none
+  };
+  const CASE cases[] = {
+      {{"force", "undo", "d2d4"}, "d2d4", START},
+      {{"force"}, "", ""},
+      {{"new", "force", "d2d4"}, "d2d4", ""},
+      {{"setboard " + fen, "force", "e2e4"}, "e2e4", ""},
+      {{"undo", "force"}, "", START},
+      {{"remove", "force", "d2d4"}, "d2d4", START},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.lines.front());
+    THINKING t;
+    std::vector<std::string> lines = c.lines;
+    lines.push_back("ping 9");
+    ASSERT_TRUE(t.xb.engine.send_all(lines));
+    EXPECT_EQ(t.next_reply(), "pong 9");
+    t.xb.engine.close_input();
+    EXPECT_TRUE(t.xb.engine.read_to_end(15000).empty());
+    EXPECT_EQ(t.xb.engine.wait_exit(15000), 0);
+    const std::vector<std::string> log = t.xb.log();
+    EXPECT_TRUE(after_prefix(log, "My move: ").empty());
+    EXPECT_EQ(after_prefix(log, "search dropped for: "), std::vector<std::string>{c.lines.front()});
+    const std::vector<std::string> opponent = after_prefix(log, "opponent move made: ");
+    ASSERT_FALSE(opponent.empty());
+    EXPECT_EQ(opponent.back(), c.last_opponent_move.empty() ? "e2e4" : c.last_opponent_move);
+    const std::vector<std::string> undone = after_prefix(log, "UNDO: ");
+    EXPECT_EQ(undone.empty() ? "" : undone.front(), c.undone);
+  }
+  {
+    // remove and the same move again: one answer, to the new search.
+    THINKING t;
+    ASSERT_TRUE(t.xb.engine.send_all({"remove", "e2e4", "?"}));
+    expect_engine_move(t.board, t.next_reply());
+    t.xb.expect_silent({});
+    EXPECT_EQ(after_prefix(t.xb.log(), "My move: ").size(), 1u);
+  }
+  {
+    // Behind a line that waits for the move, force waits too: the move, the pong, then force mode.
+    THINKING t;
+    ASSERT_TRUE(t.xb.engine.send_all({"ping 1", "force", "?"}));
+    expect_engine_move(t.board, t.next_reply());
+    EXPECT_EQ(t.next_reply(), "pong 1");
+    t.xb.expect_silent({pick_and_play(t.board)});
+    EXPECT_TRUE(after_prefix(t.xb.log(), "search dropped for: ").empty());
+  }
+}
+
+// "?", "result" and the quit commands act at once behind lines that wait for the move.
+TEST(Xboard, MoveNowResultAndQuitActBehindWaitingLines) {
+  {
+    THINKING t;
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(t.xb.engine.send_all({"ping 7", "time 1000", "?"}));
+    expect_engine_move(t.board, t.next_reply());
+    EXPECT_EQ(t.next_reply(), "pong 7");
+    EXPECT_LT(seconds_since(sent), 10.0);
+    t.xb.expect_silent({});
+  }
+  {
+    THINKING t;
+    ASSERT_TRUE(t.xb.engine.send_all({"ping 5", "result 1-0", "ping 6"}));
+    EXPECT_EQ(t.next_reply(), "pong 5");
+    EXPECT_EQ(t.next_reply(), "pong 6");
+    t.xb.expect_silent({"e7e5"});  // force mode after the result
+    const std::vector<std::string> log = t.xb.log();
+    EXPECT_TRUE(after_prefix(log, "My move: ").empty());
+    EXPECT_EQ(after_prefix(log, "search dropped for: "), std::vector<std::string>{"result 1-0"});
+  }
+  {
+    // go, then result behind a waiting line: the result still ends the search go started.
+    THINKING t("go");
+    ASSERT_TRUE(t.xb.engine.send_all({"ping 2", "go", "result 0-1", "ping 3"}));
+    EXPECT_EQ(t.next_reply(), "pong 2");
+    EXPECT_EQ(t.next_reply(), "pong 3");
+    EXPECT_TRUE(after_prefix(t.xb.log(), "My move: ").empty());
+  }
+  for (const std::string word : {"quit", "q", "exit"}) {
+    SCOPED_TRACE(word);
+    THINKING t;
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(t.xb.engine.send_all({"ping 1", "e7e5", word}));
+    for (const std::string& line : t.xb.engine.read_to_end(15000)) {
+      EXPECT_NE(line.compare(0, 5, "move "), 0) << line;
+    }
+    EXPECT_EQ(t.xb.engine.wait_exit(15000), 0);
+    EXPECT_LT(seconds_since(sent), 10.0);
+  }
+}
+
+// The end of input still waits for the move in progress; quit after a finished search joins its
+// thread (a thread sanitizer build reports a thread left unjoined).
+TEST(Xboard, EndOfInputMakesTheMoveAndQuitJoinsTheSearchThread) {
+  {
+    // A second a move at depth 25: the search runs on well after the input has ended.
+    XBOARD xb("25");
+    BOARD board = start_board();
+    ASSERT_TRUE(play(board, "e2e4"));
+    ASSERT_TRUE(xb.engine.send_all({"new", "st 1", "e2e4", "ping 1"}));
+    xb.engine.close_input();
+    const std::vector<std::string> replies = xb.engine.read_to_end(15000);
+    ASSERT_EQ(replies.size(), 2u);
+    expect_engine_move(board, replies[0]);
+    EXPECT_EQ(replies[1], "pong 1");
+    EXPECT_EQ(xb.engine.wait_exit(), 0);
+  }
+  XBOARD xb;
+  BOARD board = start_board();
+  expect_engine_move(board, xb.reply_to({"new", "go"}));
+  ASSERT_TRUE(xb.engine.send("quit"));
+  EXPECT_TRUE(xb.engine.read_to_end().empty());
+  EXPECT_EQ(xb.engine.wait_exit(), 0);
 }
 
 }  // namespace

@@ -70,4 +70,33 @@ TEST(XboardTime, SecondsAndIntegers) {
   EXPECT_EQ(value, xboard_time::MAX_MS);
 }
 
+// The budgets of a move never reach into the reserve, and with almost nothing beyond it the search
+// is told to answer at its first check.
+TEST(XboardTime, ClockBudgetsKeepTheReserveAndAnswerAtOnceWithNothingLeft) {
+  struct CASE {
+    long left_ms;
+    long increment_ms;
+    int moves_to_go;
+    bool at_once;
+  };
+  const CASE cases[] = {
+      {300000, 0, 40, false}, {1000, 0, 0, false}, {500, 2000, 0, false}, {100, 0, 0, true},
+      {30, 0, 0, true},       {0, 0, 0, true},     {-500, 0, 0, true},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.left_ms);
+    SEARCH_LIMITS limits;
+    xboard_time::clock_limits(c.left_ms, c.increment_ms, c.moves_to_go, limits);
+    EXPECT_GE(limits.m_soft_ms, 1);
+    EXPECT_LE(limits.m_soft_ms, limits.m_hard_ms);
+    if (c.at_once) {
+      EXPECT_EQ(limits.m_hard_ms, 1);
+      EXPECT_EQ(limits.m_nodes, 1u);
+    } else {
+      EXPECT_EQ(limits.m_nodes, 0u);
+      EXPECT_LE(limits.m_hard_ms, c.left_ms - xboard_time::RESERVE_MS);
+    }
+  }
+}
+
 }  // namespace
