@@ -59,9 +59,9 @@ for name in "${names[@]}"; do
   result="$(cat "$build/fuzz-logs/$name.status" 2>/dev/null || echo FAILED)"
   [ "$result" = ok ] || failed=1
   echo "== fuzz_$name: $result ($log)"
-  grep -E '^#[0-9]+[[:space:]]+DONE|^stat::number_of_executed_units|^stat::new_units_added' "$log" || true
+  grep -aE '^#[0-9]+[[:space:]]+DONE|^stat::number_of_executed_units|^stat::new_units_added' "$log" || true
   if [ "$result" != ok ]; then
-    grep -E 'ERROR|Assertion|fuzz property|SUMMARY|Test unit written|deadly signal|timeout' "$log" | head -n 20 || true
+    grep -aE 'ERROR|Assertion|fuzz property|SUMMARY|Test unit written|deadly signal|timeout' "$log" | head -n 20 || true
   fi
 done
 exit "$failed"
