@@ -5,33 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine_session.h"
+#include "tests/uci_test_util.h"
 
 namespace {
 
-bool starts_with(const std::string& line, const std::string& prefix) { return line.compare(0, prefix.size(), prefix) == 0; }
-
-struct FULL_UCI {
-  ENGINE_SESSION engine{{"--hash", "4", "uci"}};
-
-  // Every line up to and including the first that starts with prefix.
-  std::vector<std::string> read_until(const std::string& prefix) {
-    std::vector<std::string> lines;
-    std::string line;
-    while (engine.read_line(line, 30000)) {
-      lines.push_back(line);
-      if (starts_with(line, prefix)) return lines;
-    }
-    ADD_FAILURE() << "no line starting with \"" << prefix << "\"";
-    return lines;
-  }
-  std::vector<std::string> exchange(const std::vector<std::string>& lines) {
-    EXPECT_TRUE(engine.send_all(lines));
-    EXPECT_TRUE(engine.send("isready"));
-    std::vector<std::string> replies = read_until("readyok");
-    replies.pop_back();
-    return replies;
-  }
+// The full engine is the UCI mode's default; a small table keeps the start quick.
+struct FULL_UCI : UCI_ENGINE {
+  FULL_UCI() : UCI_ENGINE({"--hash", "4", "uci"}, false) {}
 };
 
 // The value after word in line ("" when it has none).
