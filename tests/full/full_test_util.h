@@ -10,6 +10,7 @@
 #include "core/board.h"
 #include "full/full_engine.h"
 #include "movegen/make_move.h"
+#include "movegen/move_maker.h"
 #include "notation/coordinate.h"
 
 namespace full_test {
@@ -23,6 +24,12 @@ inline BOARD board_of(const std::string& fen) {
 }
 
 // A move written with real ranks, for the side to move of board.
+// Whether m is one of the legal moves of root.
+inline bool is_legal_root_move(const BOARD& root, MOVE m) {
+  const MOVE_MAKER legal(root);
+  return legal.index_of(m) < legal.m_count;
+}
+
 inline MOVE move_of(const BOARD& board, const std::string& text) {
   MOVE m = MOVE();
   EXPECT_TRUE(parse_coordinate_text(text, board.m_color == D, m)) << text;

@@ -12,15 +12,6 @@
 
 using namespace full_test;
 
-namespace {
-
-bool is_legal_root_move(const BOARD& root, MOVE m) {
-  const MOVE_MAKER legal(root);
-  return legal.index_of(m) < legal.m_count;
-}
-
-}  // namespace
-
 TEST(FullSearch, MateInNIsReportedWithItsExactDistance) {
   struct CASE {
     const char* fen;
