@@ -548,8 +548,11 @@ SEARCH_LIMITS UCI::limits_for(const UCI_GO& go, bool white_to_move, CLOCK::time_
   if (m_session.engine_kind() == GAME_SESSION::FULL) {
     // MinDepth and MaxDepth are the classic engine's: the full one goes as deep as its budget or
     // the go line allows.
-    const std::int64_t depth = go.m_depth >= 0 ? go.m_depth : go.m_mate >= 0 ? 2 * std::min<std::int64_t>(go.m_mate, 64) + 1 : 0;
-    limits.m_max_depth = depth == 0 && go.m_depth < 0 ? 0 : static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(depth, 1), FULL_DEEPEST_DEPTH));
+    limits.m_max_depth = 0;  // no cap
+    if (go.m_depth >= 0 || go.m_mate >= 0) {
+      const std::int64_t depth = go.m_depth >= 0 ? go.m_depth : 2 * std::min<std::int64_t>(go.m_mate, 64) + 1;
+      limits.m_max_depth = static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(depth, 1), FULL_DEEPEST_DEPTH));
+    }
     limits.m_min_depth = 1;
     return limits;
   }
