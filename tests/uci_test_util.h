@@ -31,9 +31,9 @@ inline long count_prefix(const std::vector<std::string>& lines, const std::strin
   return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return starts_with(l, prefix); });
 }
 
-// An engine in UCI mode; small default depths keep untimed searches short. These tests are the
-// classic engine's (its depths, scores and moves are exact), so it is chosen first unless the test
-// looks at the default.
+// An engine in UCI mode; small default depths keep untimed searches short. The classic engine
+// (exact depths, scores and moves) is chosen first unless classic is false: then the UCI mode's
+// default, the full engine, plays.
 struct UCI_ENGINE {
   ENGINE_SESSION engine;
   explicit UCI_ENGINE(std::vector<std::string> args = {"--max_depth", "4", "uci"}, bool classic = true) : engine(args) {

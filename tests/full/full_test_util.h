@@ -23,13 +23,13 @@ inline BOARD board_of(const std::string& fen) {
   return b;
 }
 
-// A move written with real ranks, for the side to move of board.
 // Whether m is one of the legal moves of root.
 inline bool is_legal_root_move(const BOARD& root, MOVE m) {
   const MOVE_MAKER legal(root);
   return legal.index_of(m) < legal.m_count;
 }
 
+// A move written with real ranks, for the side to move of board.
 inline MOVE move_of(const BOARD& board, const std::string& text) {
   MOVE m = MOVE();
   EXPECT_TRUE(parse_coordinate_text(text, board.m_color == D, m)) << text;

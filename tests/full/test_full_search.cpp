@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "bench/full_bench.h"
-#include "movegen/move_maker.h"
 #include "tests/full/full_test_util.h"
 
 using namespace full_test;

@@ -8,7 +8,6 @@
 #include <string>
 #include <thread>
 
-#include "movegen/move_maker.h"
 #include "tests/full/full_test_util.h"
 
 using namespace full_test;
