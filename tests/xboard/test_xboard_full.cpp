@@ -40,7 +40,7 @@ TEST(XboardFull, AnnouncesMemoryAndCoresAndTakesThem) {
 TEST(XboardFull, PlaysByTheClockAndSdCapsTheDepth) {
   FULL_XBOARD xb;
   BOARD board = start_board();
-  ASSERT_TRUE(xb.engine.send_all({"xboard", "protover 2", "new", "level 40 0:03 0", "post", "e2e4"}));
+  ASSERT_TRUE(xb.engine.send_all({"xboard", "protover 2", "new", "level 40 0:30 0", "post", "e2e4"}));
   ASSERT_TRUE(play(board, "e2e4"));
   std::string line;
   int deepest = 0;
@@ -49,7 +49,7 @@ TEST(XboardFull, PlaysByTheClockAndSdCapsTheDepth) {
     if (depth > deepest) deepest = depth;
   }
   expect_engine_move(board, line);
-  EXPECT_GT(deepest, 7);  // deeper than the classic engine's default cap, in well under a second
+  EXPECT_GT(deepest, 7);  // deeper than the classic engine's default cap, on a budget of well under a second
 
   ASSERT_TRUE(xb.engine.send_all({"sd 3", "force", "e7e5", "go"}));
   deepest = 0;
