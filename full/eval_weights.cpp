@@ -1,5 +1,7 @@
 // The full evaluation's weights, centipawns (middle game, end game); layout in eval_weights.h.
 // Written by tools/tune from 4566863 training positions (575745 games, seed 1, lr 1, l2 0, epoch 200 of 200, K 0.00770485).
+// Data: /work/data/selfplay-s1.txt to -s4.txt (README, tuning). measured: +42.5 Elo against the weights
+// fitted to seed 1 (SPRT, 485 games), +234 against the hand-set weights (1,000 games); bench/full_eval_strength.md, eval-tuned-2.
 #include "full/eval_weights.h"
 
 namespace full {
