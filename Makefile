@@ -10,6 +10,8 @@
 #   make fuzz-smoke         run every harness for FUZZ_TIME seconds (60); fails on any finding
 #   make install [PREFIX=/usr/local]   install the engine as $(PREFIX)/bin/zelkora
 #   make clean              remove the build directories
+#   make build EVALFILE=path   embed that network file instead of nets/default.nnue (any target of
+#                           build/; a later make without EVALFILE returns to the repository's net)
 
 BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
@@ -24,13 +26,15 @@ JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE        ?= cmake
 CTEST        ?= ctest
 ARGS         ?=
+# The network file embedded in the engine; empty: nets/default.nnue when the repository has one.
+EVALFILE     ?=
 
 .PHONY: all build run test test-sanitize test-tsan uci-client bench install clean help fuzz fuzz-smoke deps deps-fuzz
 
 all: build
 
 help:
-	@sed -n '3,12s/^# \{0,1\}//p' $(firstword $(MAKEFILE_LIST))
+	@sed -n '3,14s/^# \{0,1\}//p' $(firstword $(MAKEFILE_LIST))
 
 # Missing Debian packages are installed when run as root; otherwise the exact command is printed.
 deps:
@@ -41,6 +45,13 @@ deps-fuzz:
 
 $(BUILD_DIR)/CMakeCache.txt: | deps
 	$(CMAKE) -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+
+# Configures build/ again when EVALFILE differs from the network file it was configured with.
+EVALFILE_PATH = $(if $(EVALFILE),$(abspath $(EVALFILE)))
+define evalfile_config
+	@have=$$(sed -n 's/^ZELKORA_EVALFILE:[A-Z]*=//p' $(BUILD_DIR)/CMakeCache.txt); \
+	  if [ "$$have" != "$(EVALFILE_PATH)" ]; then $(CMAKE) -S . -B $(BUILD_DIR) -DZELKORA_EVALFILE="$(EVALFILE_PATH)"; fi
+endef
 
 $(SANITIZE_DIR)/CMakeCache.txt: | deps
 	$(CMAKE) -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKORA_SANITIZE=ON
@@ -53,9 +64,11 @@ $(FUZZ_DIR)/CMakeCache.txt: | deps-fuzz
 	  -DZELKORA_FUZZ=ON -DZELKORA_TESTS=OFF
 
 build: deps $(BUILD_DIR)/CMakeCache.txt
+	$(evalfile_config)
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS)
 
 run: deps $(BUILD_DIR)/CMakeCache.txt
+	$(evalfile_config)
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target zelkora
 	./$(BUILD_DIR)/zelkora $(ARGS)
 
@@ -81,6 +94,7 @@ uci-client: build
 	tests/uci_client/run.sh $(BUILD_DIR)/zelkora $(BUILD_DIR)
 
 bench: $(BUILD_DIR)/CMakeCache.txt
+	$(evalfile_config)
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target zelkora-bench
 
 # The engine binary of the fuzz build only makes database seeds (gen_ogdb) for the corpus.
@@ -92,6 +106,7 @@ fuzz-smoke: fuzz
 	tests/fuzz/run_fuzz.sh $(FUZZ_DIR) $(FUZZ_TIME)
 
 install: $(BUILD_DIR)/CMakeCache.txt
+	$(evalfile_config)
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target zelkora
 	$(CMAKE) --install $(BUILD_DIR) --prefix $(PREFIX)
 

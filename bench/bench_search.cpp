@@ -32,10 +32,12 @@ bool parse_max_depth(const std::string& text, int& depth) {
 
 }  // namespace
 
-// `search --engine full [DEPTH] [--threads N]`: the full engine's fixed-depth run; with one thread
-// and the default depth the total is compared with FULL_SEARCH_SIGNATURE.
+// `search --engine full [DEPTH] [--threads N] [--evalfile NET]`: the full engine's fixed-depth run;
+// with one thread, the default depth and the default evaluation the total is compared with
+// FULL_SEARCH_SIGNATURE. --evalfile evaluates with that network file (the EvalFile option).
 int bench_full_search(int argc, char** argv) {
   int depth = FULL_SEARCH_DEPTH, threads = 1;
+  std::string eval_file;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--engine" && i + 1 < argc && std::string(argv[i + 1]) == "full") {
@@ -43,10 +45,12 @@ int bench_full_search(int argc, char** argv) {
     } else if (a == "--threads" && i + 1 < argc) {
       threads = std::atoi(argv[++i]);
       if (threads < 1 || threads > 256) threads = 1;
+    } else if (a == "--evalfile" && i + 1 < argc) {
+      eval_file = argv[++i];
     } else if (!a.empty() && a[0] >= '1' && a[0] <= '9' && a.size() <= 2) {
       depth = std::atoi(a.c_str());
     } else {
-      std::cerr << "usage: zelkora-bench search --engine full [DEPTH] [--threads N]" << std::endl;
+      std::cerr << "usage: zelkora-bench search --engine full [DEPTH] [--threads N] [--evalfile NET]" << std::endl;
       return 2;
     }
   }
@@ -54,6 +58,12 @@ int bench_full_search(int argc, char** argv) {
   std::string message;
   engine.set_option("Hash", "16", message);
   engine.set_option("Threads", std::to_string(threads), message);
+  if (!eval_file.empty()) {
+    const full::NNUE_NET* before = engine.net();
+    engine.set_option("EvalFile", eval_file, message);
+    std::cout << message << std::endl;
+    if (engine.net() == before) return 2;
+  }
   std::uint64_t total = 0;
   double total_ms = 0;
   for (const SEARCH_POSITION& p : SEARCH_POSITIONS) {
@@ -70,7 +80,7 @@ int bench_full_search(int argc, char** argv) {
   std::cout << "nodes " << total << std::endl;
   std::cout << "time " << static_cast<long long>(total_ms + 0.5) << " ms" << std::endl;
   std::cout << "nps " << static_cast<long long>(nps + 0.5) << std::endl;
-  if (depth != FULL_SEARCH_DEPTH || threads != 1) return 0;
+  if (depth != FULL_SEARCH_DEPTH || threads != 1 || !eval_file.empty()) return 0;
   const bool same = total == FULL_SEARCH_SIGNATURE;
   std::cout << (same ? "signature matches" : "SIGNATURE DIFFERS: expected ")
             << (same ? std::string() : std::to_string(FULL_SEARCH_SIGNATURE)) << std::endl;
