@@ -64,8 +64,9 @@ std::unique_ptr<NNUE_NET> NNUE_NET::from_bytes(const unsigned char* data, std::s
   }
   if (inputs != NNUE_INPUTS || hidden == 0 || hidden % 16 != 0 || hidden > NNUE_MAX_HIDDEN || buckets == 0 ||
       buckets > NNUE_MAX_BUCKETS || (activation != NNUE_SCRELU && activation != NNUE_CRELU)) {
-    error = "architecture " + std::to_string(inputs) + "->" + std::to_string(hidden) + "x2->" + std::to_string(buckets) +
-            " activation " + std::to_string(activation) + " is not one this engine runs (768 inputs, hidden a multiple of 16 up to " +
+    error = "architecture " + std::to_string(inputs) + "->" + std::to_string(hidden) + "x2->" +
+            std::to_string(buckets) + " activation " + std::to_string(activation) +
+            " is not one this engine runs (768 inputs, hidden a multiple of 16 up to " +
             std::to_string(NNUE_MAX_HIDDEN) + ", 1 to " + std::to_string(NNUE_MAX_BUCKETS) +
             " buckets, activation 1 SCReLU or 2 CReLU)";
     return nullptr;

@@ -38,7 +38,8 @@ NNUE_CHANGE nnue_change_of(const BOARD& parent, MOVE m, unsigned piece);
 
 class NNUE_STACK {
  public:
-  explicit NNUE_STACK(int plies) : m_plies(plies), m_changes(static_cast<std::size_t>(plies)), m_ready(static_cast<std::size_t>(plies)) {}
+  explicit NNUE_STACK(int plies)
+      : m_plies(plies), m_changes(static_cast<std::size_t>(plies)), m_ready(static_cast<std::size_t>(plies)) {}
 
   // Evaluates with net from now on (nullptr: the stack is idle); sizes the storage for its hidden
   // layer. Not during a search.
