@@ -102,20 +102,20 @@ ZK_AVX2 inline std::int32_t horizontal_sum(__m256i v) {
 }
 
 // madd_epi16(p, c) adds two products p * c of at most 32767 * 32767 in magnitude: no wrap there.
+// Two sums, so that the additions of one register do not wait for the other's.
 ZK_AVX2 std::int32_t screlu_avx2(const std::int16_t* a, const std::int16_t* b, const std::int16_t* w, int n, int qa) {
   const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(static_cast<short>(qa));
-  __m256i sum = _mm256_setzero_si256();
-  for (int half = 0; half < 2; ++half) {
-    const std::int16_t* acc = half == 0 ? a : b;
-    const std::int16_t* weights = w + half * n;
-    for (int j = 0; j < n; j += 16) {
-      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc + j));
-      const __m256i c = _mm256_min_epi16(_mm256_max_epi16(v, zero), top);
-      const __m256i p = _mm256_mullo_epi16(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + j)));
-      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(p, c));
-    }
+  __m256i sum_a = _mm256_setzero_si256(), sum_b = _mm256_setzero_si256();
+  const std::int16_t* wb = w + n;
+  for (int j = 0; j < n; j += 16) {
+    const __m256i ca = _mm256_min_epi16(_mm256_max_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + j)), zero), top);
+    const __m256i cb = _mm256_min_epi16(_mm256_max_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + j)), zero), top);
+    const __m256i pa = _mm256_mullo_epi16(ca, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + j)));
+    const __m256i pb = _mm256_mullo_epi16(cb, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wb + j)));
+    sum_a = _mm256_add_epi32(sum_a, _mm256_madd_epi16(pa, ca));
+    sum_b = _mm256_add_epi32(sum_b, _mm256_madd_epi16(pb, cb));
   }
-  return horizontal_sum(sum);
+  return horizontal_sum(_mm256_add_epi32(sum_a, sum_b));
 }
 
 // c * w with 0 <= c <= 32767: a pair of them stays within int32.
