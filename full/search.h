@@ -4,7 +4,8 @@
 // A WORKER owns everything a thread writes to while it searches (board stack, keys, histories, pawn
 // cache, network accumulators, principal variations); it shares the table and the SEARCH_SHARED of
 // one search. The main worker (id 0) polls the limits, reports and decides when the search ends;
-// helpers only watch the shared stop flag. Scores are centipawns from the side to move; a mate in p plies scores MATE - p.
+// helpers only watch the shared stop flag. Scores are centipawns from the side to move; a mate in
+// p plies scores MATE - p.
 #pragma once
 
 #include <atomic>
