@@ -75,7 +75,8 @@ bool FULL_ENGINE::set_option(const std::string& name, const std::string& value, 
 }
 
 std::string FULL_ENGINE::evaluation_name() const {
-  return m_net ? "the network " + m_net->describe() : std::string("the hand-written evaluation");
+  if (!m_net) return "the hand-written evaluation";
+  return "the network " + m_net->describe() + " (" + m_net->kernels().m_name + " path)";
 }
 
 bool FULL_ENGINE::set_eval_file(const std::string& path, std::string& message) {

@@ -46,7 +46,7 @@ class FULL_ENGINE : public ENGINE {
   int last_depth() const { return m_last_depth; }
   // The network the searches evaluate with; nullptr: the hand-written evaluation.
   const NNUE_NET* net() const { return m_net; }
-  // "the network <describe>" or "the hand-written evaluation", for messages.
+  // "the network <describe> (<instruction path> path)" or "the hand-written evaluation", for messages.
   std::string evaluation_name() const;
 
  private:
