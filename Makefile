@@ -9,8 +9,10 @@
 #   make fuzz               build the libFuzzer harnesses (clang++) and their seed corpora
 #   make fuzz-smoke         run every harness for FUZZ_TIME seconds (60); fails on any finding
 #   make install [PREFIX=/usr/local]   install the engine as $(PREFIX)/bin/zelkora
-#   make EXE=path [CXX=...]  only the release engine, at path (as testing frameworks build it)
+#   make EXE=path [CXX=...] [EVALFILE=...]   only the release engine, at path (as testing frameworks build it)
 #   make clean              remove the build directories
+#   make build EVALFILE=path   embed that network file instead of nets/default.nnue (any target of
+#                           build/; a later make without EVALFILE returns to the repository's net)
 
 BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
@@ -25,6 +27,8 @@ JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE        ?= cmake
 CTEST        ?= ctest
 ARGS         ?=
+# The network file embedded in the engine; empty: nets/default.nnue when the repository has one.
+EVALFILE     ?=
 
 .PHONY: all exe build run test test-sanitize test-tsan uci-client bench install clean help fuzz fuzz-smoke deps deps-fuzz
 
@@ -38,12 +42,13 @@ endif
 
 EXE_DIR ?= build-exe
 exe:
-	$(CMAKE) -S . -B $(EXE_DIR) -DCMAKE_BUILD_TYPE=Release -DZELKORA_TESTS=OFF -DCMAKE_CXX_COMPILER=$(CXX)
+	$(CMAKE) -S . -B $(EXE_DIR) -DCMAKE_BUILD_TYPE=Release -DZELKORA_TESTS=OFF -DCMAKE_CXX_COMPILER=$(CXX) \
+	  -DZELKORA_EVALFILE="$(EVALFILE_PATH)"
 	$(CMAKE) --build $(EXE_DIR) -j $(JOBS) --target zelkora
 	cp $(EXE_DIR)/zelkora $(EXE)
 
 help:
-	@sed -n '3,13s/^# \{0,1\}//p' $(firstword $(MAKEFILE_LIST))
+	@sed -n '3,15s/^# \{0,1\}//p' $(firstword $(MAKEFILE_LIST))
 
 # Missing Debian packages are installed when run as root; otherwise the exact command is printed.
 deps:
@@ -54,6 +59,13 @@ deps-fuzz:
 
 $(BUILD_DIR)/CMakeCache.txt: | deps
 	$(CMAKE) -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+
+# Configures build/ again when EVALFILE differs from the network file it was configured with.
+EVALFILE_PATH = $(if $(EVALFILE),$(abspath $(EVALFILE)))
+define evalfile_config
+	@have=$$(sed -n 's/^ZELKORA_EVALFILE:[A-Z]*=//p' $(BUILD_DIR)/CMakeCache.txt); \
+	  if [ "$$have" != "$(EVALFILE_PATH)" ]; then $(CMAKE) -S . -B $(BUILD_DIR) -DZELKORA_EVALFILE="$(EVALFILE_PATH)"; fi
+endef
 
 $(SANITIZE_DIR)/CMakeCache.txt: | deps
 	$(CMAKE) -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKORA_SANITIZE=ON
@@ -66,9 +78,11 @@ $(FUZZ_DIR)/CMakeCache.txt: | deps-fuzz
 	  -DZELKORA_FUZZ=ON -DZELKORA_TESTS=OFF
 
 build: deps $(BUILD_DIR)/CMakeCache.txt
+	$(evalfile_config)
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS)
 
 run: deps $(BUILD_DIR)/CMakeCache.txt
+	$(evalfile_config)
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target zelkora
 	./$(BUILD_DIR)/zelkora $(ARGS)
 
@@ -94,6 +108,7 @@ uci-client: build
 	tests/uci_client/run.sh $(BUILD_DIR)/zelkora $(BUILD_DIR)
 
 bench: $(BUILD_DIR)/CMakeCache.txt
+	$(evalfile_config)
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target zelkora-bench
 
 # The engine binary of the fuzz build only makes database seeds (gen_ogdb) for the corpus.
@@ -105,6 +120,7 @@ fuzz-smoke: fuzz
 	tests/fuzz/run_fuzz.sh $(FUZZ_DIR) $(FUZZ_TIME)
 
 install: $(BUILD_DIR)/CMakeCache.txt
+	$(evalfile_config)
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target zelkora
 	$(CMAKE) --install $(BUILD_DIR) --prefix $(PREFIX)
 

@@ -32,10 +32,12 @@ bool parse_max_depth(const std::string& text, int& depth) {
 
 }  // namespace
 
-// `search --engine full [DEPTH] [--threads N]`: the full engine's fixed-depth run; with one thread
-// and the default depth the total is compared with full::FULL_BENCH_SIGNATURE.
+// `search --engine full [DEPTH] [--threads N] [--evalfile NET]`: the full engine's fixed-depth run;
+// with one thread, the default depth and the default evaluation the total is compared with
+// full::FULL_BENCH_SIGNATURE. --evalfile evaluates with that network file (the EvalFile option).
 int bench_full_search(int argc, char** argv) {
   int depth = full::FULL_BENCH_DEPTH, threads = 1;
+  std::string eval_file;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--engine" && i + 1 < argc && std::string(argv[i + 1]) == "full") {
@@ -43,20 +45,25 @@ int bench_full_search(int argc, char** argv) {
     } else if (a == "--threads" && i + 1 < argc) {
       threads = std::atoi(argv[++i]);
       if (threads < 1 || threads > 256) threads = 1;
+    } else if (a == "--evalfile" && i + 1 < argc) {
+      eval_file = argv[++i];
     } else if (!a.empty() && a[0] >= '1' && a[0] <= '9' && a.size() <= 2) {
       depth = std::atoi(a.c_str());
     } else {
-      std::cerr << "usage: zelkora-bench search --engine full [DEPTH] [--threads N]" << std::endl;
+      std::cerr << "usage: zelkora-bench search --engine full [DEPTH] [--threads N] [--evalfile NET]" << std::endl;
       return 2;
     }
   }
-  const full::BENCH_RESULT r = full::run_bench(depth, threads, &std::cout);
+  std::string message;
+  const full::BENCH_RESULT r = full::run_bench(depth, threads, &std::cout, eval_file, &message);
+  if (!eval_file.empty()) std::cout << message << std::endl;
+  if (!r.m_evaluation_loaded) return 2;
   const std::uint64_t total = r.m_nodes;
   std::cout << "full engine, depth " << depth << ", threads " << threads << std::endl;
   std::cout << "nodes " << total << std::endl;
   std::cout << "time " << static_cast<long long>(r.m_ms + 0.5) << " ms" << std::endl;
   std::cout << "nps " << r.nps() << std::endl;
-  if (depth != full::FULL_BENCH_DEPTH || threads != 1) return 0;
+  if (depth != full::FULL_BENCH_DEPTH || threads != 1 || !eval_file.empty()) return 0;
   const bool same = total == full::FULL_BENCH_SIGNATURE;
   std::cout << (same ? "signature matches" : "SIGNATURE DIFFERS: expected ")
             << (same ? std::string() : std::to_string(full::FULL_BENCH_SIGNATURE)) << std::endl;

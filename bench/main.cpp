@@ -13,7 +13,7 @@ int usage() {
   std::cerr << "usage: zelkora-bench perft DEPTH [FEN] [--divide]" << std::endl
             << "       zelkora-bench perft-suite [MAX_DEPTH]" << std::endl
             << "       zelkora-bench search [MAX_DEPTH]" << std::endl
-            << "       zelkora-bench search --engine full [DEPTH] [--threads N]" << std::endl
+            << "       zelkora-bench search --engine full [DEPTH] [--threads N] [--evalfile NET]" << std::endl
             << "       zelkora-bench limits [ROUNDS [MAX_DEPTH]]" << std::endl;
   return 2;
 }

@@ -30,12 +30,22 @@ std::uint64_t bench_position(FULL_ENGINE& engine, const char* fen, int depth, MO
   return engine.last_nodes();
 }
 
-BENCH_RESULT run_bench(int depth, int threads, std::ostream* out) {
+BENCH_RESULT run_bench(int depth, int threads, std::ostream* out, const std::string& eval_file, std::string* message) {
   FULL_ENGINE engine;
-  std::string message;
-  engine.set_option("Hash", "16", message);
-  engine.set_option("Threads", std::to_string(threads), message);
+  std::string said;
+  engine.set_option("Hash", "16", said);
+  engine.set_option("Threads", std::to_string(threads), said);
   BENCH_RESULT result;
+  if (!eval_file.empty()) {
+    const NNUE_NET* before = engine.net();
+    said.clear();
+    engine.set_option("EvalFile", eval_file, said);
+    if (message) *message = said;
+    if (engine.net() == before) {
+      result.m_evaluation_loaded = false;
+      return result;
+    }
+  }
   for (const SEARCH_POSITION& p : SEARCH_POSITIONS) {
     MOVE best = MOVE();
     const double start = wall_ms();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "full/embedded_net.h"
 #include "full/move_picker.h"
 #include "full/threads.h"
 #include "movegen/make_move.h"
@@ -27,7 +28,7 @@ bool parse_int(const std::string& text, long low, long high, long& value) {
 
 }  // namespace
 
-FULL_ENGINE::FULL_ENGINE() {
+FULL_ENGINE::FULL_ENGINE() : m_net(embedded_network()) {
   m_tt.resize(DEFAULT_HASH_MB);
   m_workers.emplace_back(new WORKER(0));
 }
@@ -69,13 +70,41 @@ bool FULL_ENGINE::set_option(const std::string& name, const std::string& value, 
     m_multipv = static_cast<int>(v);
     return true;
   }
+  if (name == engine_option::EVAL_FILE) return set_eval_file(value, message);
   return false;
+}
+
+std::string FULL_ENGINE::evaluation_name() const {
+  if (!m_net) return "the hand-written evaluation";
+  return "the network " + m_net->describe() + " (" + m_net->kernels().m_name + " path)";
+}
+
+bool FULL_ENGINE::set_eval_file(const std::string& path, std::string& message) {
+  const NNUE_NET* before = m_net;
+  if (path.empty()) {
+    m_loaded.reset();
+    m_net = embedded_network();
+    message = std::string("EvalFile: ") + (m_net ? "the embedded network, " : "no embedded network: ") + evaluation_name();
+  } else {
+    std::string error;
+    std::unique_ptr<NNUE_NET> net = NNUE_NET::from_file(path, error);
+    if (!net) {
+      message = "EvalFile " + path + ": " + error + "; keeping " + evaluation_name();
+      return true;
+    }
+    m_loaded = std::move(net);
+    m_net = m_loaded.get();
+    message = "EvalFile " + path + ": " + evaluation_name();
+  }
+  if (m_net != before) m_tt.clear();
+  return true;
 }
 
 SEARCH_RESULT FULL_ENGINE::search(const SEARCH_TASK& task, const SEARCH_LIMITS& limits, const SEARCH_REPORT_SINK& sink) {
   SEARCH_SHARED shared;
   shared.m_time.start(limits);
   shared.m_tt = &m_tt;
+  shared.m_net = m_net;
   shared.m_limits = &limits;
   shared.m_sink = &sink;
   shared.m_root = task.m_root;

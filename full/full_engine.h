@@ -2,13 +2,21 @@
 //
 // It keeps one transposition table and one WORKER per thread across searches (histories survive
 // from move to move within a game; new_game clears them and the table). Options: Hash (MB), Clear
-// Hash, Threads, MultiPV (see search/engine_options.h).
+// Hash, Threads, MultiPV, EvalFile (see search/engine_options.h).
+//
+// Evaluation: the network embedded at build time when there is one (full/embedded_net.h), else the
+// hand-written evaluation (full/evaluate.h). EvalFile names a network file to use instead; the
+// empty value returns to the embedded network. A file that cannot be used (missing, not a regular
+// file, truncated, of another version or architecture, failing its hash) changes nothing, and the
+// option's message says why and what stays. A change of evaluation clears the table, whose entries
+// hold static evaluations.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "full/nnue.h"
 #include "full/search.h"
 #include "full/tt.h"
 #include "search/engine.h"
@@ -36,10 +44,18 @@ class FULL_ENGINE : public ENGINE {
   std::uint64_t last_nodes() const { return m_last_nodes; }
   // The depth the answering worker completed in the last search.
   int last_depth() const { return m_last_depth; }
+  // The network the searches evaluate with; nullptr: the hand-written evaluation.
+  const NNUE_NET* net() const { return m_net; }
+  // "the network <describe> (<instruction path> path)" or "the hand-written evaluation", for messages.
+  std::string evaluation_name() const;
 
  private:
+  bool set_eval_file(const std::string& path, std::string& message);
+
   TT m_tt;
   std::vector<std::unique_ptr<WORKER>> m_workers;
+  std::unique_ptr<NNUE_NET> m_loaded;  // the network of EvalFile, when one was loaded
+  const NNUE_NET* m_net = nullptr;     // m_loaded, the embedded network, or nullptr
   int m_multipv = 1;
   std::uint64_t m_last_nodes = 0;
   int m_last_depth = 0;

@@ -146,6 +146,7 @@ bool WORKER::make_child(int ply, MOVE m) {
   c.m_in_check = c.m_board.king_attacked();
   c.m_eval = EVAL_NONE;
   m_keys[m_history_length + ply + 1] = c.m_key;
+  if (m_nnue.net()) m_nnue.push_move(ply + 1, b, m, piece);
   return true;
 }
 
@@ -193,7 +194,7 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
     if (is_draw(ply)) return 0;
     // The fifty-move rule: a draw, unless the move that reached the hundredth half-move mated.
     if (n.m_halfmove >= 100) return in_check && !has_legal_move(board) ? -MATE + ply : 0;
-    if (ply >= MAX_PLY - 4) return in_check ? 0 : evaluate_node(board);
+    if (ply >= MAX_PLY - 4) return in_check ? 0 : evaluate_node(ply);
     alpha = std::max(alpha, -MATE + ply);
     beta = std::min(beta, MATE - ply - 1);
     if (alpha >= beta) return alpha;
@@ -212,7 +213,7 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
   // 3. Static evaluation, refined by the table's score when its bound allows.
   int eval = EVAL_NONE;
   if (!in_check) {
-    n.m_eval = tt_hit && hit.m_eval > -EVAL_LIMIT && hit.m_eval < EVAL_LIMIT ? hit.m_eval : evaluate_node(board);
+    n.m_eval = tt_hit && hit.m_eval > -EVAL_LIMIT && hit.m_eval < EVAL_LIMIT ? hit.m_eval : evaluate_node(ply);
     eval = n.m_eval;
     if (tt_hit && tt_score > -MATE_BOUND && tt_score < MATE_BOUND &&
         (hit.m_bound & (tt_score > eval ? BOUND_LOWER : BOUND_UPPER)))
@@ -246,6 +247,7 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
       c.m_in_check = false;
       c.m_eval = EVAL_NONE;
       m_keys[m_history_length + ply + 1] = c.m_key;
+      if (m_nnue.net()) m_nnue.push_null(ply + 1);
       const int score = -search(ply + 1, depth - r, -beta, -beta + 1, !cut_node);
       if (m_stopped) return 0;
       if (score >= beta) return score >= MATE_BOUND ? beta : score;
@@ -361,7 +363,7 @@ int WORKER::qsearch(int ply, int alpha, int beta) {
   const bool in_check = n.m_in_check;
   if (insufficient_material(board)) return 0;
   if (n.m_halfmove >= 100) return in_check && !has_legal_move(board) ? -MATE + ply : 0;
-  if (ply >= MAX_PLY - 4) return in_check ? 0 : evaluate_node(board);
+  if (ply >= MAX_PLY - 4) return in_check ? 0 : evaluate_node(ply);
 
   TT_HIT hit;
   const bool tt_hit = m_tt->probe(n.m_key, hit);
@@ -374,7 +376,7 @@ int WORKER::qsearch(int ply, int alpha, int beta) {
   // 1. Stand pat: the side to move may decline every capture (not when in check).
   int best = -INF, stand_pat = -INF;
   if (!in_check) {
-    n.m_eval = tt_hit && hit.m_eval > -EVAL_LIMIT && hit.m_eval < EVAL_LIMIT ? hit.m_eval : evaluate_node(board);
+    n.m_eval = tt_hit && hit.m_eval > -EVAL_LIMIT && hit.m_eval < EVAL_LIMIT ? hit.m_eval : evaluate_node(ply);
     stand_pat = n.m_eval;
     if (tt_hit && tt_score > -MATE_BOUND && tt_score < MATE_BOUND &&
         (hit.m_bound & (tt_score > stand_pat ? BOUND_LOWER : BOUND_UPPER)))
@@ -471,6 +473,8 @@ void WORKER::run(SEARCH_SHARED& shared) {
   root.m_in_check = root.m_board.king_attacked();
   root.m_eval = EVAL_NONE;
   m_keys[m_history_length] = root.m_key;
+  m_nnue.bind(shared.m_net);
+  if (m_nnue.net()) m_nnue.set_root(root.m_board);
 
   const int line_count = main ? std::min<int>(shared.m_multipv, static_cast<int>(shared.m_root_moves.size())) : 1;
   PV_LINE lines[32];

@@ -2,9 +2,10 @@
 // transposition table shared with the other threads, quiescence search, pruning and reductions.
 //
 // A WORKER owns everything a thread writes to while it searches (board stack, keys, histories, pawn
-// cache, principal variations); it shares the table and the SEARCH_SHARED of one search. The main
-// worker (id 0) polls the limits, reports and decides when the search ends; helpers only watch the
-// shared stop flag. Scores are centipawns from the side to move; a mate in p plies scores MATE - p.
+// cache, network accumulators, principal variations); it shares the table and the SEARCH_SHARED of
+// one search. The main worker (id 0) polls the limits, reports and decides when the search ends;
+// helpers only watch the shared stop flag. Scores are centipawns from the side to move; a mate in
+// p plies scores MATE - p.
 #pragma once
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include "core/board.h"
 #include "full/evaluate.h"
 #include "full/history.h"
+#include "full/nnue_accumulator.h"
 #include "full/position_key.h"
 #include "full/time_manager.h"
 #include "full/tt.h"
@@ -33,6 +35,7 @@ inline int score_from_tt(int s, int ply) { return s >= MATE_BOUND ? s - ply : s 
 // What all threads of one search share.
 struct SEARCH_SHARED {
   TT* m_tt = nullptr;
+  const NNUE_NET* m_net = nullptr;  // the evaluation's network; nullptr: the hand-written evaluation
   const SEARCH_LIMITS* m_limits = nullptr;
   const SEARCH_REPORT_SINK* m_sink = nullptr;
   std::atomic<bool> m_stop{false};
@@ -92,6 +95,7 @@ class WORKER {
   std::vector<KEY> m_keys;  // history keys, then one per ply
   std::unique_ptr<HISTORY> m_history;
   std::unique_ptr<PAWN_CACHE> m_pawns;
+  NNUE_STACK m_nnue{MAX_PLY + 4};  // idle when the search has no network
   NODE m_stack[MAX_PLY + 4];
   MOVE m_pv[MAX_PLY + 2][MAX_PLY + 2];
   int m_pv_length[MAX_PLY + 2];
@@ -100,7 +104,10 @@ class WORKER {
 
   int search(int ply, int depth, int alpha, int beta, bool cut_node);
   int qsearch(int ply, int alpha, int beta);
-  int evaluate_node(const BOARD& b) { return evaluate(b, *m_pawns); }
+  int evaluate_node(int ply) {
+    const BOARD& b = m_stack[ply].m_board;
+    return m_nnue.net() ? m_nnue.evaluate(ply, b) : evaluate(b, *m_pawns);
+  }
   bool make_child(int ply, MOVE m);
   bool is_draw(int ply) const;
   bool root_move_allowed(MOVE m) const;

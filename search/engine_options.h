@@ -10,4 +10,5 @@ constexpr const char* HASH = "Hash";              // MB of transposition table (
 constexpr const char* CLEAR_HASH = "Clear Hash";  // button: empty the table (full)
 constexpr const char* THREADS = "Threads";        // search threads (full)
 constexpr const char* MULTI_PV = "MultiPV";       // principal variations reported (full)
+constexpr const char* EVAL_FILE = "EvalFile";     // network file to evaluate with; "" the embedded one (full)
 }  // namespace engine_option

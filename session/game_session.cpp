@@ -189,6 +189,9 @@ std::string GAME_SESSION::set_engine_option(const std::string& name, const std::
   }
   std::string message;
   if (m_full) m_full->set_option(name, value, message);
+  // A network file is read when it is named, so that its message (loaded, or refused and why)
+  // reaches the user now, whichever engine is chosen.
+  else if (name == engine_option::EVAL_FILE) message = build_full_engine(name);
   return message;
 }
 
@@ -200,13 +203,20 @@ void GAME_SESSION::new_game() {
   engine().new_game();
 }
 
+std::string GAME_SESSION::build_full_engine(const std::string& said) {
+  m_full.reset(new full::FULL_ENGINE());
+  std::string message, kept;
+  for (const auto& option : m_full_options) {
+    message.clear();
+    m_full->set_option(option.first, option.second, message);
+    if (option.first == said) kept = message;
+  }
+  return kept;
+}
+
 ENGINE& GAME_SESSION::engine() {
   if (m_kind == CLASSIC) return *m_classic;
-  if (!m_full) {
-    m_full.reset(new full::FULL_ENGINE());
-    std::string message;
-    for (const auto& option : m_full_options) m_full->set_option(option.first, option.second, message);
-  }
+  if (!m_full) build_full_engine("");
   return *m_full;
 }
 

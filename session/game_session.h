@@ -7,9 +7,10 @@
 //
 // Engines: the classic engine is the default; set_engine chooses (never while a search runs). The
 // full engine is built the first time it is chosen. Options that only one engine has (Hash, Threads,
-// MultiPV, Clear Hash: search/engine_options.h) go through set_engine_option, which keeps the last
-// value of each and hands it to the full engine now or, when that engine is not built yet, when it
-// is chosen. new_game tells the chosen engine that a new game begins.
+// MultiPV, Clear Hash, EvalFile: search/engine_options.h) go through set_engine_option, which keeps
+// the last value of each and hands it to the full engine now or, when that engine is not built yet,
+// when it is chosen (EvalFile builds it at once, so that the file's message is not lost). new_game
+// tells the chosen engine that a new game begins.
 //
 // Position: set_start / set_fen begin a new history (set_fen refuses, changing nothing, a text that
 // read_fen does not read or that fails BOARD::is_valid, the check the EPD runner makes); play_move
@@ -152,6 +153,8 @@ class GAME_SESSION {
   void run_search(SEARCH_TASK task, SEARCH_LIMITS limits, SEARCH_REPORT_SINK sink, DONE_CALLBACK done);
   // The chosen engine, built (the full one with every stored option) when first needed.
   ENGINE& engine();
+  // Builds the full engine and hands it every stored option; returns the message of option `said`.
+  std::string build_full_engine(const std::string& said);
 
   mutable std::mutex m_mutex;  // guards the position members and m_searching
   std::condition_variable m_finished;

@@ -318,6 +318,7 @@ void UCI::cmd_uci() {
       " min 1 max " + std::to_string(PARAM::MAX_THREADS));
   say(std::string("option name ") + engine_option::MULTI_PV + " type spin default 1 min 1 max " +
       std::to_string(MAX_MULTI_PV));
+  say(std::string("option name ") + engine_option::EVAL_FILE + " type string default " + EMPTY_STRING_OPTION);
   say("option name Ponder type check default false");
   say("option name Move Overhead type spin default " + std::to_string(CLOCK_BUDGET::LATENCY_MS) + " min 0 max " +
       std::to_string(MAX_MOVE_OVERHEAD_MS));
@@ -383,6 +384,10 @@ void UCI::cmd_setoption(const std::string& line, const std::vector<std::string>&
     }
     finish_search();
     m_session.set_engine(kind == "full" ? GAME_SESSION::FULL : GAME_SESSION::CLASSIC);
+  } else if (key == "evalfile") {
+    // The engine answers every value: what it loaded, or why it keeps what it had.
+    finish_search();
+    engine_option_said(m_session.set_engine_option(engine_option::EVAL_FILE, value == EMPTY_STRING_OPTION ? "" : value));
   } else if (key == "clear hash") {
     finish_search();
     engine_option_said(m_session.set_engine_option(engine_option::CLEAR_HASH, ""));

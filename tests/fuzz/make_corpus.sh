@@ -18,7 +18,7 @@ out="${1:?usage: make_corpus.sh OUT_DIR [DATA_DIR] [ENGINE]}"
 data="${2:-$src/tests/data}"
 engine="${3:-}"
 
-for h in epd_line san pgn ogdb xboard cmdline uci training_line training_record; do mkdir -p "$out/$h"; done
+for h in epd_line san pgn ogdb xboard cmdline uci training_line training_record nnue; do mkdir -p "$out/$h"; done
 
 # Writes stdin to OUT_DIR/<harness>/seed-<name>.
 put() { cat >"$out/$1/seed-$2"; }
@@ -71,6 +71,16 @@ for f in "$here"/seeds/training/*.txt; do [ -e "$f" ] && put training_line "$(ba
 # Training records: text lines and the same positions as 32-byte records.
 for f in "$here"/seeds/record/*; do [ -e "$f" ] && put training_record "$(basename "$f")" <"$f"; done
 
+# Network files: the test nets whole, their headers alone and with a few weights (the harness
+# stretches a short body to the size its header asks for).
+for f in "$src"/tests/fixtures/nnue/*.nnue; do
+  [ -e "$f" ] || continue
+  base="$(basename "$f" .nnue)"
+  put nnue "$base" <"$f"
+  head -c 44 "$f" | put nnue "$base-header"
+  head -c 300 "$f" | put nnue "$base-300"
+done
+
 # Database files: empty, one record, a record with indices beyond any move list, a size that is no
 # multiple of 16, and (with an engine) real databases built from a few games, whole and cut.
 : | put ogdb empty
@@ -92,6 +102,6 @@ if [ -n "$engine" ] && [ -x "$engine" ]; then
   done
 fi
 
-for h in epd_line san pgn ogdb xboard cmdline uci training_line training_record; do
+for h in epd_line san pgn ogdb xboard cmdline uci training_line training_record nnue; do
   echo "corpus $h: $(find "$out/$h" -type f | wc -l) files"
 done

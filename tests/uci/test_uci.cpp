@@ -84,6 +84,7 @@ TEST(Uci, HandshakeAndFirstLineHandOver) {
       "option name Clear Hash type button",
       "option name Threads type spin default 1 min 1 max 256",
       "option name MultiPV type spin default 1 min 1 max 32",
+      "option name EvalFile type string default <empty>",
       "option name Ponder type check default false",
       "option name Move Overhead type spin default 30 min 0 max 5000",
   };
@@ -312,6 +313,10 @@ TEST(Uci, BadInputIsReportedAndIgnored) {
       {{"setoption name Hashes value 16"}, "no option Hashes", START},
       {{"setoption name MaxDepth value deep"}, "must be a number", START},
       {{"setoption name OwnBook value maybe"}, "must be true or false", START},
+      {{"setoption name EvalFile value /no/such/dir/net.nnue"}, "no such file; keeping ", START},
+      {{"setoption name EvalFile value " + std::string(ZELKORA_SOURCE_DIR) + "/tests/fixtures/nnue/crelu_16.nnue"},
+       "the network 768->16x2->1 CReLU", START},
+      {{"setoption name EvalFile value <empty>"}, "EvalFile: ", START},
       {{"setoption"}, "without a name", START},
       {{"stop", "ponderhit", "debug on", "register later"}, "", START},
       {{"ucinewgame"}, "", START},
