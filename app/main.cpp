@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "modes/annotate.h"
 #include "modes/epd_runner.h"
 #include "cmdline/param.h"
 #include "modes/self_play.h"
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
     case MODE_GEN_OGDB:
       return generate_opening_db(param.m_pgn_file, param.m_ogdb_out_file,
                                  static_cast<unsigned>(param.m_max_depth));
+    case MODE_ANNOTATE:
+      return run_annotate(param.m_mode_args);
     case MODE_DEBUG: {
       OGDB probe;
       probe.read("ogdb");

@@ -62,6 +62,9 @@ PARAM::PARAM(int argc, char** argv)
   while (m_cur_arg < m_argc) {
     if (m_mode == MODE_NONE) {
       parse_word();
+    } else if (m_mode == MODE_ANNOTATE) {
+      m_mode_args.emplace_back(m_argv[m_cur_arg]);
+      ++m_cur_arg;
     } else if (m_mode == MODE_EPD) {
       m_epd_file = m_argv[m_cur_arg];
       ++m_cur_arg;
@@ -143,6 +146,9 @@ void PARAM::parse_word() {
     m_pgn_file = m_argv[m_cur_arg];
     m_ogdb_out_file = m_argv[m_cur_arg + 1];
     m_cur_arg += 2;
+  } else if (is_word("annotate")) {
+    m_mode = MODE_ANNOTATE;
+    ++m_cur_arg;
   } else if (is_word("debug")) {
     m_mode = MODE_DEBUG;
     ++m_cur_arg;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/zk_assert.h"
+#include "full/wdl.h"
 #include "movegen/move_maker.h"
 #include "notation/coordinate.h"
 #include "search/clock_budget.h"
@@ -299,6 +300,7 @@ void UCI::cmd_uci() {
   say("option name Ponder type check default false");
   say("option name Move Overhead type spin default " + std::to_string(CLOCK_BUDGET::LATENCY_MS) + " min 0 max " +
       std::to_string(MAX_MOVE_OVERHEAD_MS));
+  say("option name UCI_ShowWDL type check default false");
   say("uciok");
 }
 
@@ -343,6 +345,9 @@ void UCI::cmd_setoption(const std::string& line, const std::vector<std::string>&
     // setting of its own.
     if (lower(value) != "true" && lower(value) != "false")
       info_string("setoption " + quote_input(name) + ": the value must be true or false; ignored");
+  } else if (key == "uci_showwdl") {
+    if (lower(value) == "true" || lower(value) == "false") m_show_wdl = lower(value) == "true";
+    else info_string("setoption " + quote_input(name) + ": the value must be true or false; ignored");
   } else if (key == "move overhead") {
     std::int64_t n = 0;
     if (!parse_number(value, n)) {
@@ -503,6 +508,7 @@ void UCI::start_search(const UCI_GO& go, CLOCK::time_point received) {
     return;
   }
 
+  m_root_material = full::wdl_material(board);
   SEARCH_LIMITS limits = limits_for(go, board.m_color == L, received);
   limits.m_root_moves = std::move(root_moves);
   if (go.m_ponder) {
@@ -578,8 +584,17 @@ void UCI::on_report(const SEARCH_REPORT& report) {
   if (report.m_seldepth > 0) line << " seldepth " << report.m_seldepth;
   if (report.m_multipv > 0) line << " multipv " << report.m_multipv;
   line << " score ";
+  // With UCI_ShowWDL the full engine's line carries its chances, and its score is the normalised
+  // one they are read from; the classic engine's lines stay as they are.
+  const bool wdl = m_show_wdl && m_session.engine_kind() == GAME_SESSION::FULL;
+  const full::WDL_MODEL model;
   if (report.m_mate != 0) line << "mate " << report.m_mate;
-  else line << "cp " << report.score_cp();
+  else line << "cp " << (wdl ? model.normalised_cp(report.score_cp()) : report.score_cp());
+  if (wdl) {
+    const full::WDL chances = report.m_mate != 0 ? full::WDL_MODEL::wdl_of_mate(report.m_mate)
+                                                 : model.wdl(report.score_cp(), m_root_material);
+    line << " wdl " << chances.m_win << ' ' << chances.m_draw << ' ' << chances.m_loss;
+  }
   if (report.m_bound == SEARCH_REPORT::LOWER) line << " lowerbound";
   else if (report.m_bound == SEARCH_REPORT::UPPER) line << " upperbound";
   const std::int64_t ms = report.m_elapsed_ms;

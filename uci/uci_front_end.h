@@ -36,6 +36,10 @@
 //   opened, which could block.
 // - Ponder (check): listed so that interfaces send go ponder; it changes nothing.
 // - Move Overhead (spin 0..5000 ms, default 30): the latency reserve of CLOCK_BUDGET.
+// - UCI_ShowWDL (check, default false): the full engine's info lines carry "wdl W D L" after the
+//   score (the side to move's chances per mille, full/wdl.h, read from the score and the root's
+//   material), and the score is then the normalised one (+100: a 50 % win chance at the model's
+//   reference material). Off, or with the classic engine, the lines are as described below.
 //
 // Thinking output: one "info depth D score cp X|mate M nodes N nps R time T pv ..." line per
 // completed iteration (mate M whenever the report has a mate distance, else the report's
@@ -168,6 +172,8 @@ class UCI {
   int m_default_threads;
   OGDB m_book;
   std::int64_t m_move_overhead;  // ms, the clock's latency reserve
+  bool m_show_wdl = false;       // UCI_ShowWDL
+  int m_root_material = 0;       // of the running search's root, for the wdl figures
   // The game the session holds, as the last "position" set it: its start ("startpos" or "fen " and
   // the FEN's words; empty when unknown), the note that start drew, and the moves played from it.
   std::string m_game_start;
