@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include "movegen/make_move.h"
+#include "movegen/move_maker.h"
+
 namespace {
 
 using TRAITS = std::istream::traits_type;
@@ -37,6 +40,30 @@ void append_comment(std::string& to, const std::string& text) {
   if (t.empty()) return;
   if (!to.empty()) to += ' ';
   to += t;
+}
+
+// A piece's move with its whole origin square: L f r [x] f r. The empty move when it is none.
+MOVE read_long_san(const BOARD& board, const std::string& san, BOARD& after) {
+  const std::size_t n = san.size();
+  if ((n != 5 && n != 6) || (n == 6 && san[3] != 'x')) return MOVE();
+  const unsigned piece = BOARD::char_to_piece(san[0]);
+  if (piece == NO_PIECE || piece == P || san[0] < 'A' || san[0] > 'Z') return MOVE();
+  auto square = [&](char f, char r) {
+    if (f < 'a' || f > 'h' || r < '1' || r > '8') return -1;
+    const int row = board.m_color == D ? 7 - (r - '1') : r - '1';
+    return row * 8 + (f - 'a');
+  };
+  const int from = square(san[1], san[2]), to = square(san[n - 2], san[n - 1]);
+  if (from < 0 || to < 0) return MOVE();
+  const MOVE_MAKER legal(board);
+  for (unsigned i = 0; i < legal.m_count; ++i) {
+    const MOVE m = legal.move(i);
+    if (static_cast<int>(m.from()) == from && static_cast<int>(m.to()) == to && board.get_piece(m.from()) == piece) {
+      board.make_move(after, m);
+      return m;
+    }
+  }
+  return MOVE();
 }
 
 }  // namespace
@@ -107,6 +134,7 @@ bool PGN_GAME_READER::read_tag(PGN_GAME& game) {
   get();  // "["
   while (is_ws(peek()) && peek() != '\n') get();
   PGN_TAG tag;
+  tag.m_line = m_line;
   while (peek() != TRAITS::eof() && !is_ws(peek()) && peek() != '"' && peek() != ']') {
     if (tag.m_name.size() == MAX_TEXT) return fail("a tag name longer than " + std::to_string(MAX_TEXT) + " bytes");
     tag.m_name += TRAITS::to_char_type(get());
@@ -176,16 +204,21 @@ bool PGN_GAME_READER::skip_variation() {
 }
 
 bool PGN_GAME_READER::start_position(PGN_GAME& game, BOARD& board) {
+  unsigned variant_line = 0, fen_line = 0;
+  for (const PGN_TAG& t : game.m_tags) {
+    if (t.m_name == "Variant") variant_line = t.m_line;
+    if (t.m_name == "FEN") fen_line = t.m_line;
+  }
   const std::string variant = game.tag("Variant");
   if (!variant.empty() && variant != "Standard" && variant != "standard" && variant != "chess")
-    return fail("the variant \"" + shown(variant) + "\", which is not standard chess");
+    return fail("the variant \"" + shown(variant) + "\", which is not standard chess", variant_line);
   const std::string fen = game.tag("FEN");
   std::string rest;
   if (fen.empty()) {
     board.read_fen(START_FEN, rest);
     game.m_first_move_number = 1;
   } else {
-    if (!board.read_fen(fen, rest) || !board.is_valid()) return fail("the FEN \"" + shown(fen) + "\", which is no valid position");
+    if (!board.read_fen(fen, rest) || !board.is_valid()) return fail("the FEN \"" + shown(fen) + "\", which is no valid position", fen_line);
     // The move number is the FEN's last field (after the half-move clock); 1 without one.
     const char* p = rest.c_str();
     char* end = nullptr;
@@ -255,7 +288,8 @@ bool PGN_GAME_READER::read_movetext(PGN_GAME& game, BOARD& board) {
     // Suffixes: annotations and the mate sign.
     while (!san.empty() && (san.back() == '!' || san.back() == '?' || san.back() == '#')) san.pop_back();
     BOARD after;
-    const MOVE m = san.empty() ? MOVE() : board.parse_SAN(san, after);
+    MOVE m = san.empty() ? MOVE() : board.parse_SAN(san, after);
+    if (m.empty() && !san.empty()) m = read_long_san(board, san.back() == '+' ? san.substr(0, san.size() - 1) : san, after);
     if (m.empty()) return fail("\"" + shown(token) + "\" is no legal move in its position");
     if (game.m_moves.size() == MAX_PLIES) return fail("more than " + std::to_string(MAX_PLIES) + " moves");
     game.m_moves.push_back(m);

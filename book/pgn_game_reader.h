@@ -16,7 +16,9 @@
 // reading stopped; the reader then skips to the next line that begins with "[" (past the rest of
 // the bad game's tag lines when it failed in them) before the next game. Lines are counted from 1, at each "\n".
 //
-// Moves are side-relative (each in the frame of the position it is played from), as
+// Move texts are read by BOARD::parse_SAN and, besides its forms, with the origin square written
+// whole ("Qa4b3", "Qa4xb3"), as SAN asks when neither the file nor the rank alone tells two pieces
+// apart. Moves are side-relative (each in the frame of the position it is played from), as
 // BOARD::parse_SAN gives them: replaying is make_move and reflect_in_place, move after move.
 //
 // Invariants: every call consumes input or returns END; nothing read (any byte, any length) can
@@ -36,6 +38,7 @@
 struct PGN_TAG {
   std::string m_name;
   std::string m_value;  // escapes resolved
+  unsigned m_line = 0;  // where it stands
 };
 
 struct PGN_GAME {

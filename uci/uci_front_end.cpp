@@ -584,13 +584,13 @@ void UCI::on_report(const SEARCH_REPORT& report) {
   if (report.m_seldepth > 0) line << " seldepth " << report.m_seldepth;
   if (report.m_multipv > 0) line << " multipv " << report.m_multipv;
   line << " score ";
-  // With UCI_ShowWDL the full engine's line carries its chances, and its score is the normalised
-  // one they are read from; the classic engine's lines stay as they are.
-  const bool wdl = m_show_wdl && m_session.engine_kind() == GAME_SESSION::FULL;
+  // The full engine's score is the normalised one (full/wdl.h), and with UCI_ShowWDL its chances
+  // follow; the classic engine's lines stay as they are.
+  const bool full = m_session.engine_kind() == GAME_SESSION::FULL;
   const full::WDL_MODEL model;
   if (report.m_mate != 0) line << "mate " << report.m_mate;
-  else line << "cp " << (wdl ? model.normalised_cp(report.score_cp()) : report.score_cp());
-  if (wdl) {
+  else line << "cp " << (full ? model.normalised_cp(report.score_cp()) : report.score_cp());
+  if (full && m_show_wdl) {
     const full::WDL chances = report.m_mate != 0 ? full::WDL_MODEL::wdl_of_mate(report.m_mate)
                                                  : model.wdl(report.score_cp(), m_root_material);
     line << " wdl " << chances.m_win << ' ' << chances.m_draw << ' ' << chances.m_loss;

@@ -38,12 +38,12 @@
 // - Move Overhead (spin 0..5000 ms, default 30): the latency reserve of CLOCK_BUDGET.
 // - UCI_ShowWDL (check, default false): the full engine's info lines carry "wdl W D L" after the
 //   score (the side to move's chances per mille, full/wdl.h, read from the score and the root's
-//   material), and the score is then the normalised one (+100: a 50 % win chance at the model's
-//   reference material). Off, or with the classic engine, the lines are as described below.
+//   material). The classic engine's lines never do.
 //
 // Thinking output: one "info depth D score cp X|mate M nodes N nps R time T pv ..." line per
 // completed iteration (mate M whenever the report has a mate distance, else the report's
-// centipawns), and "bestmove <move> [ponder <reply>]", the reply taken from the last completed
+// centipawns: the classic engine's as they are, the full engine's normalised by the WDL model,
+// +100 a 50 % win chance at its reference material; the search keeps its own scale), and "bestmove <move> [ponder <reply>]", the reply taken from the last completed
 // iteration's variation when it starts with the answered move. The session hands over variations
 // of real moves only and a legal answer. Input echoed in an info string goes through quote_input.
 //
