@@ -18,7 +18,7 @@ out="${1:?usage: make_corpus.sh OUT_DIR [DATA_DIR] [ENGINE]}"
 data="${2:-$src/tests/data}"
 engine="${3:-}"
 
-for h in epd_line san pgn ogdb xboard cmdline uci training_line; do mkdir -p "$out/$h"; done
+for h in epd_line san pgn pgn_game ogdb xboard cmdline uci training_line; do mkdir -p "$out/$h"; done
 
 # Writes stdin to OUT_DIR/<harness>/seed-<name>.
 put() { cat >"$out/$1/seed-$2"; }
@@ -90,6 +90,9 @@ if [ -n "$engine" ] && [ -x "$engine" ]; then
   done
 fi
 
-for h in epd_line san pgn ogdb xboard cmdline uci training_line; do
+# The whole-game reader starts from the same games.
+cp -n "$out"/pgn/* "$out/pgn_game/" 2>/dev/null || true
+
+for h in epd_line san pgn pgn_game ogdb xboard cmdline uci training_line; do
   echo "corpus $h: $(find "$out/$h" -type f | wc -l) files"
 done
