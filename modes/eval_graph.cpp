@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr double WIDTH = 860, HEIGHT = 400;
-constexpr double LEFT = 56, RIGHT = 20, TOP = 62, BOTTOM = 44;
+constexpr double WIDTH = 860, HEIGHT = 412;
+constexpr double LEFT = 56, RIGHT = 20, TOP = 62, BOTTOM = 56;
 constexpr double PLOT_W = WIDTH - LEFT - RIGHT, PLOT_H = HEIGHT - TOP - BOTTOM;
 
 std::string num(double v) {
@@ -120,7 +120,10 @@ void write_svg(std::ostream& out, const EVAL_GRAPH& g) {
       << "transform=\"rotate(-90 14 " << num(TOP + PLOT_H / 2) << ")\">White's expected score</text>\n";
   // Move numbers along the bottom, at White's moves, every 5 or 10 moves.
   const std::size_t moves = g.m_labels.size();
-  const int every = moves > 120 ? 20 : moves > 60 ? 10 : 5;
+  const int full_moves = static_cast<int>(moves / 2 + 1);
+  int every = 1;
+  for (const int k : {2, 5, 10, 20, 50})
+    if (full_moves / every > 15) every = k;
   for (std::size_t i = 0; i < moves && i < g.m_move_numbers.size(); ++i) {
     const int n = g.m_move_numbers[i];
     const bool white_move = g.m_labels[i].find("...") == std::string::npos;
@@ -131,8 +134,8 @@ void write_svg(std::ostream& out, const EVAL_GRAPH& g) {
     out << "<text x=\"" << num(x) << "\" y=\"" << num(TOP + PLOT_H + 18) << "\" font-size=\"11\" fill=\"#444\" "
         << "text-anchor=\"middle\">" << n << "</text>\n";
   }
-  out << "<text x=\"" << num(LEFT + PLOT_W / 2) << "\" y=\"" << num(HEIGHT - 8)
-      << "\" font-size=\"11\" fill=\"#444\" text-anchor=\"middle\">move</text>\n";
+  out << "<text x=\"" << num(LEFT + PLOT_W) << "\" y=\"" << num(HEIGHT - 10)
+      << "\" font-size=\"11\" fill=\"#444\" text-anchor=\"end\">move</text>\n";
   // The marks, at the position after the marked move.
   for (std::size_t i = 0; i < moves && i < g.m_marks.size(); ++i) {
     const MOVE_MARK mark = g.m_marks[i];
@@ -142,14 +145,15 @@ void write_svg(std::ostream& out, const EVAL_GRAPH& g) {
         << num(r) << "\" fill=\"" << colour_of(mark) << "\" stroke=\"#222\" stroke-width=\"0.8\"><title>"
         << xml_text(g.m_labels[i]) << symbol_of(mark) << "</title></circle>\n";
   }
-  // The legend.
-  double lx = LEFT + PLOT_W - 250;
+  // The legend, under the move numbers.
+  double lx = LEFT + 4;
   for (const MOVE_MARK mark : {MARK_INACCURACY, MARK_MISTAKE, MARK_BLUNDER}) {
     const char* name = mark == MARK_INACCURACY ? "inaccuracy ?!" : mark == MARK_MISTAKE ? "mistake ?" : "blunder ??";
-    out << "<circle cx=\"" << num(lx) << "\" cy=\"42\" r=\"4.5\" fill=\"" << colour_of(mark)
+    out << "<circle cx=\"" << num(lx) << "\" cy=\"" << num(HEIGHT - 14) << "\" r=\"4.5\" fill=\"" << colour_of(mark)
         << "\" stroke=\"#222\" stroke-width=\"0.8\"/>\n";
-    out << "<text x=\"" << num(lx + 8) << "\" y=\"46\" font-size=\"11\" fill=\"#444\">" << name << "</text>\n";
-    lx += 86;
+    out << "<text x=\"" << num(lx + 8) << "\" y=\"" << num(HEIGHT - 10) << "\" font-size=\"11\" fill=\"#444\">" << name
+        << "</text>\n";
+    lx += 104;
   }
   out << "</svg>\n";
 }
