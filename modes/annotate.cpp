@@ -295,6 +295,8 @@ int run_annotate(const std::vector<std::string>& args) {
     if (shown_progress) std::cerr << "\r\033[K" << std::flush;
     shown_progress = false;
   };
+  // The time left is the time so far scaled by the input still to come: known only for a regular
+  // file, and only once a game is written.
   auto show_progress = [&](std::uint64_t done_bytes) {
     if (!progress) return;
     const double elapsed = std::chrono::duration<double>(CLOCK::now() - start).count();
@@ -337,6 +339,7 @@ int run_annotate(const std::vector<std::string>& args) {
   std::deque<std::unique_ptr<JOB>> in_flight;
   const std::size_t window = 2 * static_cast<std::size_t>(o.m_jobs);
   bool input_done = false;
+  std::uint64_t written_bytes = 0;  // the input up to the end of the last game written
   while (!input_done || !in_flight.empty()) {
     while (!input_done && in_flight.size() < window) {
       std::unique_ptr<JOB> job(new JOB);
@@ -369,7 +372,7 @@ int run_annotate(const std::vector<std::string>& args) {
           finished.wait_for(lock, std::chrono::seconds(1));
           if (front.m_done) break;
           lock.unlock();
-          show_progress(front.m_end_byte);
+          show_progress(written_bytes);
           lock.lock();
         }
       } else {
@@ -377,7 +380,8 @@ int run_annotate(const std::vector<std::string>& args) {
       }
     }
     write_job(front);
-    show_progress(front.m_end_byte);
+    written_bytes = front.m_end_byte;
+    show_progress(written_bytes);
     in_flight.pop_front();
   }
   {
