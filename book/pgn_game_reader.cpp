@@ -307,6 +307,12 @@ PGN_GAME_READER::STATUS PGN_GAME_READER::next(PGN_GAME& game) {
   game = PGN_GAME();
   m_error.clear();
   m_error_line = 0;
+  // A byte-order mark that some editors put at the start of a UTF-8 file.
+  if (m_bytes == 0 && peek() == 0xEF) {
+    get();
+    if (peek() == 0xBB) get();
+    if (peek() == 0xBF) get();
+  }
   for (;;) {
     skip_blank();
     const int c = peek();

@@ -6,7 +6,7 @@
 // apart from the move or against it ("12.e4"); numeric annotations ("$2"); suffixes "!", "?", "!?"
 // and the like on a move; "+" and "#"; brace comments and rest-of-line comments (";"), kept with
 // the move they follow; variations "( ... )", nested to any depth, skipped; lines that begin with
-// "%", skipped. A game ends at its result token ("1-0" "0-1" "1/2-1/2" "*"), at the next "[" or at
+// "%", skipped; a UTF-8 byte-order mark at the start of the input. A game ends at its result token ("1-0" "0-1" "1/2-1/2" "*"), at the next "[" or at
 // the end of the input.
 //
 // Games are returned one at a time (next), so memory does not grow with the file. A game that

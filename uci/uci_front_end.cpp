@@ -508,7 +508,6 @@ void UCI::start_search(const UCI_GO& go, CLOCK::time_point received) {
     return;
   }
 
-  m_root_material = full::wdl_material(board);
   SEARCH_LIMITS limits = limits_for(go, board.m_color == L, received);
   limits.m_root_moves = std::move(root_moves);
   if (go.m_ponder) {
@@ -516,8 +515,11 @@ void UCI::start_search(const UCI_GO& go, CLOCK::time_point received) {
     m_ponder_flag.store(true);
     limits.m_ponder = &m_ponder_flag;
   }
+  // The search's lines follow UCI_ShowWDL as it was at "go"; a later setoption acts on the next one.
+  const int material = full::wdl_material(board);
+  const bool show_wdl = m_show_wdl;
   const bool started = m_session.start(
-      limits, [this](const SEARCH_REPORT& report) { on_report(report); },
+      limits, [this, show_wdl, material](const SEARCH_REPORT& report) { on_report(report, show_wdl, material); },
       [this](MOVE move, const BOARD& root) { on_done(move, root); });
   ZK_ASSERT(started);  // only this thread starts searches, and none runs now
 }
@@ -573,7 +575,7 @@ SEARCH_LIMITS UCI::limits_for(const UCI_GO& go, bool white_to_move, CLOCK::time_
   return limits;
 }
 
-void UCI::on_report(const SEARCH_REPORT& report) {
+void UCI::on_report(const SEARCH_REPORT& report, bool show_wdl, int material) {
   // One line per completed iteration. A report from inside an iteration names a move the search
   // may still drop: a stopped search answers the last completed iteration's move.
   if (!report.m_complete) return;
@@ -590,9 +592,9 @@ void UCI::on_report(const SEARCH_REPORT& report) {
   const full::WDL_MODEL model;
   if (report.m_mate != 0) line << "mate " << report.m_mate;
   else line << "cp " << (full ? model.normalised_cp(report.score_cp()) : report.score_cp());
-  if (full && m_show_wdl) {
+  if (full && show_wdl) {
     const full::WDL chances = report.m_mate != 0 ? full::WDL_MODEL::wdl_of_mate(report.m_mate)
-                                                 : model.wdl(report.score_cp(), m_root_material);
+                                                 : model.wdl(report.score_cp(), material);
     line << " wdl " << chances.m_win << ' ' << chances.m_draw << ' ' << chances.m_loss;
   }
   if (report.m_bound == SEARCH_REPORT::LOWER) line << " lowerbound";

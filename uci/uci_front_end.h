@@ -136,7 +136,8 @@ class UCI {
   // Starts the search of go in the current position (or answers from the book).
   void start_search(const UCI_GO& go, SEARCH_LIMITS::CLOCK::time_point received);
   SEARCH_LIMITS limits_for(const UCI_GO& go, bool white_to_move, SEARCH_LIMITS::CLOCK::time_point received);
-  void on_report(const SEARCH_REPORT& report);
+  // show_wdl and material: UCI_ShowWDL at "go" and the root's material (full/wdl.h).
+  void on_report(const SEARCH_REPORT& report, bool show_wdl, int material);
   void on_done(MOVE move, const BOARD& root);
   // Stops a running search and waits until it has answered.
   void finish_search();
@@ -172,8 +173,7 @@ class UCI {
   int m_default_threads;
   OGDB m_book;
   std::int64_t m_move_overhead;  // ms, the clock's latency reserve
-  bool m_show_wdl = false;       // UCI_ShowWDL
-  int m_root_material = 0;       // of the running search's root, for the wdl figures
+  bool m_show_wdl = false;       // UCI_ShowWDL (reading thread only)
   // The game the session holds, as the last "position" set it: its start ("startpos" or "fen " and
   // the FEN's words; empty when unknown), the note that start drew, and the moves played from it.
   std::string m_game_start;

@@ -44,6 +44,7 @@ OUTCOME read_all(const std::string& text) {
   return o;
 }
 
+// Each case as a file from an editor that starts it with a byte-order mark and ends lines with CR LF.
 TEST(PgnGameReader, TheFormsOfMovetext) {
   struct CASE {
     const char* text;
@@ -63,7 +64,7 @@ TEST(PgnGameReader, TheFormsOfMovetext) {
       {"1. e4 e5", "e2e4 e7e5", "*"},  // no result token: the tag's, here none
   };
   for (const CASE& c : cases) {
-    const OUTCOME o = read_all(std::string("[Event \"x\"]\n\n") + c.text + "\n");
+    const OUTCOME o = read_all(std::string("\xef\xbb\xbf[Event \"x\"]\r\n\r\n") + c.text + "\r\n");
     ASSERT_EQ(o.games.size(), 1u) << c.text;
     EXPECT_TRUE(o.bad.empty()) << c.text << ' ' << (o.bad.empty() ? "" : o.bad[0]);
     EXPECT_EQ(coordinates(o.games[0]), c.moves) << c.text;
