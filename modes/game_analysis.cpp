@@ -63,7 +63,8 @@ double white_expected(const POSITION_VIEW& view, const BOARD& board) {
 
 std::string eval_text(const POSITION_VIEW& view, const BOARD& board, const full::WDL_MODEL& model) {
   const bool white = board.m_color == L;
-  if (view.m_terminal && view.m_mate < 0) return "#0";
+  // Mated on the board: the end of the count #3, #2, #1 of the side that mated.
+  if (view.m_terminal && view.m_mate < 0) return white ? "#-0" : "#0";
   if (view.m_mate != 0) return "#" + std::to_string(white ? view.m_mate : -view.m_mate);
   const int cp = model.normalised_cp(white ? view.m_score_cp : -view.m_score_cp);
   char text[32];

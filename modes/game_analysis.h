@@ -51,8 +51,8 @@ struct GAME_ANALYSIS {
 MOVE_MARK mark_of_drop(double drop);
 
 // The view from White's side: the expected score and the text of [%eval] (pawns with two
-// decimals of the normalised score, "#3" / "#-3" when White / Black mates, "#0" at a mate on the
-// board).
+// decimals of the normalised score, "#3" / "#-3" when White / Black mates, "#0" / "#-0" when White
+// / Black has mated on the board).
 double white_expected(const POSITION_VIEW& view, const BOARD& board);
 std::string eval_text(const POSITION_VIEW& view, const BOARD& board, const full::WDL_MODEL& model);
 

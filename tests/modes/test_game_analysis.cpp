@@ -107,7 +107,8 @@ TEST(GameAnalysis, EvaluationTextFromWhitesSide) {
   const CASE cases[] = {
       {35, 0, false, &white, "0.35"},  {35, 0, false, &black, "-0.35"}, {-7, 0, false, &white, "-0.07"},
       {0, 0, false, &black, "0.00"},   {1234, 0, false, &white, "12.34"}, {0, 3, false, &white, "#3"},
-      {0, 3, false, &black, "#-3"},    {0, -2, false, &black, "#2"},    {0, -1, true, &white, "#0"},
+      {0, 3, false, &black, "#-3"},    {0, -2, false, &black, "#2"},    {0, -1, true, &white, "#-0"},
+      {0, -1, true, &black, "#0"},
   };
   for (const CASE& c : cases) {
     POSITION_VIEW v;
