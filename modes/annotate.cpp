@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,7 @@ struct OPTIONS {
   long long m_amount = 100000;
   int m_jobs = 1;
   int m_hash_mb = 16;
+  bool m_players = false;  // the table by player at the end
 };
 
 constexpr int MAX_JOBS = 64;
@@ -84,6 +86,8 @@ bool parse_options(const std::vector<std::string>& args, OPTIONS& o, std::string
       long long v = 0;
       if (!number(1, full::FULL_ENGINE::MAX_HASH_MB, v)) return false;
       o.m_hash_mb = static_cast<int>(v);
+    } else if (word == "--players") {
+      o.m_players = true;
     } else if (word == "--out" || word == "--svg") {
       if (!has_value) {
         error = word + " needs a value";
@@ -140,7 +144,19 @@ struct JOB {
   std::string m_pgn;             // the annotated game
   std::string m_svg;             // its graph ("" without --svg)
   unsigned m_marks[4] = {0, 0, 0, 0};
+  // By side (0 White, 1 Black): moves, the sum of their drops, their marks.
+  unsigned m_side_moves[2] = {0, 0};
+  double m_side_drop[2] = {0, 0};
+  unsigned m_side_marks[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
   bool m_done = false;
+};
+
+// A player's moves over the games, for the table of --players.
+struct PLAYER_STATS {
+  unsigned m_games = 0;
+  unsigned m_moves = 0;
+  double m_drop = 0;
+  unsigned m_marks[4] = {0, 0, 0, 0};
 };
 
 EVAL_GRAPH graph_of(const PGN_GAME& game, const GAME_ANALYSIS& a, const std::string& annotator) {
@@ -184,7 +200,8 @@ void write_annotate_usage(std::ostream& out) {
          "  --jobs N       games analysed at once, one thread each (1 to 64, default 1)\n"
          "  --hash MB      transposition table of each job (default 16)\n"
          "  --out FILE     the annotated games (default: standard output)\n"
-         "  --svg DIR      one evaluation graph a game, DIR/game-N.svg\n";
+         "  --svg DIR      one evaluation graph a game, DIR/game-N.svg\n"
+         "  --players      at the end, a table by player: moves, mean drop, rates of ?! ? ??\n";
 }
 
 int run_annotate(const std::vector<std::string>& args) {
@@ -277,7 +294,13 @@ int run_annotate(const std::vector<std::string>& args) {
       std::lock_guard<std::mutex> lock(mutex);
       job->m_pgn = pgn.str();
       job->m_svg = std::move(svg);
-      for (const MOVE_MARK m : a.m_marks) ++job->m_marks[m];
+      for (std::size_t i = 0; i < a.m_marks.size(); ++i) {
+        const unsigned side = a.m_boards[i].m_color == D ? 1 : 0;
+        ++job->m_marks[a.m_marks[i]];
+        ++job->m_side_moves[side];
+        job->m_side_drop[side] += a.m_drops[i];
+        ++job->m_side_marks[side][a.m_marks[i]];
+      }
       job->m_done = true;
       finished.notify_all();
     }
@@ -289,6 +312,7 @@ int run_annotate(const std::vector<std::string>& args) {
   std::size_t games = 0, skipped = 0, numbered = 0;
   std::uint64_t moves = 0;
   unsigned marks[4] = {0, 0, 0, 0};
+  std::map<std::string, PLAYER_STATS> players;
   bool write_failed = false;
   bool shown_progress = false;
   auto clear_progress = [&] {
@@ -333,6 +357,14 @@ int run_annotate(const std::vector<std::string>& args) {
     ++games;
     moves += job.m_game.m_moves.size();
     for (int k = 0; k < 4; ++k) marks[k] += job.m_marks[k];
+    for (unsigned side = 0; side < 2; ++side) {
+      const std::string name = job.m_game.tag(side == 0 ? "White" : "Black");
+      PLAYER_STATS& p = players[name.empty() ? "?" : name];
+      ++p.m_games;
+      p.m_moves += job.m_side_moves[side];
+      p.m_drop += job.m_side_drop[side];
+      for (int k = 0; k < 4; ++k) p.m_marks[k] += job.m_side_marks[side][k];
+    }
   };
 
   PGN_GAME_READER reader(in);
@@ -404,5 +436,16 @@ int run_annotate(const std::vector<std::string>& args) {
   std::cerr << "annotate: " << games << " games, " << moves << " moves annotated, " << skipped << " skipped; "
             << "?! " << marks[MARK_INACCURACY] << ", ? " << marks[MARK_MISTAKE] << ", ?? " << marks[MARK_BLUNDER]
             << "; " << duration_text(elapsed) << '\n';
+  if (o.m_players) {
+    std::cerr << "annotate: by player: games, moves, mean drop in expected score a move, ?! ? ?? a hundred moves\n";
+    for (const auto& [name, p] : players) {
+      const double n = p.m_moves > 0 ? p.m_moves : 1;
+      char line[160];
+      std::snprintf(line, sizeof line, "%6u %7u  %.4f  %5.1f %5.1f %5.1f  ", p.m_games, p.m_moves, p.m_drop / n,
+                    100.0 * p.m_marks[MARK_INACCURACY] / n, 100.0 * p.m_marks[MARK_MISTAKE] / n,
+                    100.0 * p.m_marks[MARK_BLUNDER] / n);
+      std::cerr << line << name << '\n';
+    }
+  }
   return 0;
 }

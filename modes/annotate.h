@@ -1,7 +1,7 @@
 // The annotate mode: every game of a PGN file judged by the full engine.
 //
 //   zelkora annotate GAMES.pgn [--movetime MS | --depth D | --nodes N] [--jobs N] [--hash MB]
-//                              [--out FILE.pgn] [--svg DIR]
+//                              [--out FILE.pgn] [--svg DIR] [--players]
 //
 // Each game of GAMES.pgn ("-": standard input) is read with PGN_GAME_READER, analysed by
 // analyse_game (game_analysis.h: one search a position, with the limit given; --nodes 100000 by
@@ -21,6 +21,10 @@
 // (FILE_REPLACEMENT), so an interrupted run leaves no half file under the name; an SVG file is
 // likewise complete or absent. While standard error is a terminal, a progress line shows the
 // games and moves done and, for a regular input file, the time left.
+//
+// The summary on standard error counts the games, moves, skipped games and marks; with --players
+// it is followed by a line a player (by the White and Black tags): games, moves, the mean drop in
+// expected score a move, and ?!, ?, ?? a hundred moves.
 //
 // Returns the exit status: 0 after a run (skipped games included), 1 when the arguments are wrong
 // (a message and the usage on standard error) or a file cannot be opened or written.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -64,7 +65,8 @@ std::string xml_problem(const std::string& path) {
 TEST(Annotate, AFileOfGamesAnnotatedReadsBackWithAnEvaluationAfterEveryMove) {
   SCRATCH_DIR dir;
   const std::string out = dir.path() + "/out.pgn";
-  const ENGINE_RUN run = run_engine({"annotate", FIXTURE, "--nodes", "3000", "--out", out, "--svg", dir.path() + "/svg"});
+  const ENGINE_RUN run =
+      run_engine({"annotate", FIXTURE, "--nodes", "3000", "--out", out, "--svg", dir.path() + "/svg", "--players"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   // The bad game is named with its number and lines; the summary counts it.
@@ -102,6 +104,18 @@ TEST(Annotate, AFileOfGamesAnnotatedReadsBackWithAnEvaluationAfterEveryMove) {
   EXPECT_EQ(tokens_of(text, "$4"), std::stoul(summary[3]));
   EXPECT_GE(std::stoul(summary[3]), 1u) << "3... Nf6 allows mate in one";
   EXPECT_EQ(count_of(text, "("), std::stoul(summary[2]) + std::stoul(summary[3]));
+
+  // The table by player: every move of the annotated games once, each ?? on its player's line.
+  unsigned moves = 0, blunders = 0;
+  const std::regex player_line("\n *([0-9]+) +([0-9]+) +[0-9.]+ +([0-9.]+) +([0-9.]+) +([0-9.]+) +([^\n]+)");
+  for (std::sregex_iterator it(run.err.begin(), run.err.end(), player_line), end; it != end; ++it) {
+    const unsigned n = std::stoul((*it)[2]);
+    moves += n;
+    blunders += static_cast<unsigned>(std::lround(std::stod((*it)[5]) * n / 100));
+  }
+  EXPECT_EQ(moves, 34u) << run.err;
+  EXPECT_EQ(blunders, std::stoul(summary[3])) << run.err;
+  EXPECT_NE(run.err.find(" Carlsen,Magnus\n"), std::string::npos) << run.err;
 
   // One graph a game annotated, named by its number in the input, each well formed.
   EXPECT_EQ(names_in(dir.path() + "/svg"), (std::vector<std::string>{"game-1.svg", "game-3.svg", "game-4.svg"}));
