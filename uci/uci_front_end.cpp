@@ -588,11 +588,11 @@ void UCI::on_report(const SEARCH_REPORT& report, bool show_wdl, int material) {
   line << " score ";
   // The full engine's score is the normalised one (full/wdl.h), and with UCI_ShowWDL its chances
   // follow; the classic engine's lines stay as they are.
-  const bool full = m_session.engine_kind() == GAME_SESSION::FULL;
+  const bool full_engine = m_session.engine_kind() == GAME_SESSION::FULL;
   const full::WDL_MODEL model;
   if (report.m_mate != 0) line << "mate " << report.m_mate;
-  else line << "cp " << (full ? model.normalised_cp(report.score_cp()) : report.score_cp());
-  if (full && show_wdl) {
+  else line << "cp " << (full_engine ? model.normalised_cp(report.score_cp()) : report.score_cp());
+  if (full_engine && show_wdl) {
     const full::WDL chances = report.m_mate != 0 ? full::WDL_MODEL::wdl_of_mate(report.m_mate)
                                                  : model.wdl(report.score_cp(), material);
     line << " wdl " << chances.m_win << ' ' << chances.m_draw << ' ' << chances.m_loss;
