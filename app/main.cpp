@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "modes/annotate.h"
 #include "modes/epd_runner.h"
 #include "cmdline/param.h"
 #include "modes/self_play.h"
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
     case MODE_BENCH:
       full::print_bench(std::cout, param.m_bench_depth > 0 ? param.m_bench_depth : full::FULL_BENCH_DEPTH);
       return 0;
+    case MODE_ANNOTATE:
+      return run_annotate(param.m_mode_args);
     case MODE_DEBUG: {
       OGDB probe;
       probe.read("ogdb");

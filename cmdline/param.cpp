@@ -64,6 +64,9 @@ PARAM::PARAM(int argc, char** argv)
   while (m_cur_arg < m_argc) {
     if (m_mode == MODE_NONE) {
       parse_word();
+    } else if (m_mode == MODE_ANNOTATE) {
+      m_mode_args.emplace_back(m_argv[m_cur_arg]);  // its own words, its own --help included
+      ++m_cur_arg;
     } else if (is_word("--help")) {
       write_help(std::cout, m_program_name);
       end_process(0);
@@ -153,6 +156,9 @@ void PARAM::parse_word() {
     m_pgn_file = m_argv[m_cur_arg];
     m_ogdb_out_file = m_argv[m_cur_arg + 1];
     m_cur_arg += 2;
+  } else if (is_word("annotate")) {
+    m_mode = MODE_ANNOTATE;
+    ++m_cur_arg;
   } else if (is_word("debug")) {
     m_mode = MODE_DEBUG;
     ++m_cur_arg;
@@ -239,6 +245,9 @@ void PARAM::write_help(std::ostream& out, const std::string& program_name) {
       << "  gen_ogdb PGN OUT     build an opening database from a PGN collection\n"
       << "  debug                check that the opening database file \"ogdb\" loads\n"
       << "  bench [DEPTH]        the full engine's fixed-depth bench: its node count and speed\n"
+      << "  annotate GAMES.pgn [--movetime MS | --depth D | --nodes N] [--jobs N] [--hash MB]\n"
+      << "           [--out FILE.pgn] [--svg DIR] [--players]\n"
+      << "                       judge every move of the games with the full engine (annotate --help)\n"
       << "  help                 this text (also --help after a mode)\n"
       << "\n"
       << "Options (before the mode):\n"

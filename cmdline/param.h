@@ -17,6 +17,8 @@
 // store 0. Every search driver is built with no workers of its own.
 //
 // "uci" runs the UCI front end; like "xboard" it takes no parameters and needs min <= max depth.
+// "annotate" takes every word after it, unread, into m_mode_args: the mode parses its own
+// (modes/annotate.h).
 //
 // "--engine classic|full" (another name prints the usage text), "--hash MB", "--threads N" and
 // "--move_time MS" choose and size the engine; numbers outside their range are taken as its nearest
@@ -33,6 +35,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 constexpr int MODE_NONE = 0;
 constexpr int MODE_XBOARD = 1;
@@ -42,6 +45,7 @@ constexpr int MODE_GEN_OGDB = 4;
 constexpr int MODE_DEBUG = 5;
 constexpr int MODE_UCI = 6;
 constexpr int MODE_BENCH = 7;
+constexpr int MODE_ANNOTATE = 8;
 
 class PARAM {
  public:
@@ -60,6 +64,7 @@ class PARAM {
   std::string m_epd_file;
   std::string m_pgn_file;
   std::string m_ogdb_out_file;
+  std::vector<std::string> m_mode_args;  // the words after "annotate"
   int m_mode;
   bool m_max_depth_given;  // "--max_depth" was on the command line
   bool m_mode_given;       // a command word chose the mode (MODE_XBOARD is also the default)

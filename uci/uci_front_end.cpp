@@ -10,6 +10,7 @@
 #include "core/zk_assert.h"
 #include "full/bench.h"
 #include "full/describe.h"
+#include "full/wdl.h"
 #include "movegen/move_maker.h"
 #include "notation/coordinate.h"
 #include "search/clock_budget.h"
@@ -322,6 +323,7 @@ void UCI::cmd_uci() {
   say("option name Ponder type check default false");
   say("option name Move Overhead type spin default " + std::to_string(CLOCK_BUDGET::LATENCY_MS) + " min 0 max " +
       std::to_string(MAX_MOVE_OVERHEAD_MS));
+  say("option name UCI_ShowWDL type check default false");
   say("uciok");
 }
 
@@ -366,6 +368,9 @@ void UCI::cmd_setoption(const std::string& line, const std::vector<std::string>&
     // setting of its own.
     if (lower(value) != "true" && lower(value) != "false")
       info_string("setoption " + quote_input(name) + ": the value must be true or false; ignored");
+  } else if (key == "uci_showwdl") {
+    if (lower(value) == "true" || lower(value) == "false") m_show_wdl = lower(value) == "true";
+    else info_string("setoption " + quote_input(name) + ": the value must be true or false; ignored");
   } else if (key == "move overhead") {
     std::int64_t n = 0;
     if (!parse_number(value, n)) {
@@ -537,8 +542,11 @@ void UCI::start_search(const UCI_GO& go, CLOCK::time_point received) {
     m_ponder_flag.store(true);
     limits.m_ponder = &m_ponder_flag;
   }
+  // The search's lines follow UCI_ShowWDL as it was at "go"; a later setoption acts on the next one.
+  const int material = full::wdl_material(board);
+  const bool show_wdl = m_show_wdl;
   const bool started = m_session.start(
-      limits, [this](const SEARCH_REPORT& report) { on_report(report); },
+      limits, [this, show_wdl, material](const SEARCH_REPORT& report) { on_report(report, show_wdl, material); },
       [this](MOVE move, const BOARD& root) { on_done(move, root); });
   ZK_ASSERT(started);  // only this thread starts searches, and none runs now
 }
@@ -594,7 +602,7 @@ SEARCH_LIMITS UCI::limits_for(const UCI_GO& go, bool white_to_move, CLOCK::time_
   return limits;
 }
 
-void UCI::on_report(const SEARCH_REPORT& report) {
+void UCI::on_report(const SEARCH_REPORT& report, bool show_wdl, int material) {
   // One line per completed iteration. A report from inside an iteration names a move the search
   // may still drop: a stopped search answers the last completed iteration's move.
   if (!report.m_complete) return;
@@ -605,8 +613,17 @@ void UCI::on_report(const SEARCH_REPORT& report) {
   if (report.m_seldepth > 0) line << " seldepth " << report.m_seldepth;
   if (report.m_multipv > 0) line << " multipv " << report.m_multipv;
   line << " score ";
+  // The full engine's score is the normalised one (full/wdl.h), and with UCI_ShowWDL its chances
+  // follow; the classic engine's lines stay as they are.
+  const bool full_engine = m_session.engine_kind() == GAME_SESSION::FULL;
+  const full::WDL_MODEL model;
   if (report.m_mate != 0) line << "mate " << report.m_mate;
-  else line << "cp " << report.score_cp();
+  else line << "cp " << (full_engine ? model.normalised_cp(report.score_cp()) : report.score_cp());
+  if (full_engine && show_wdl) {
+    const full::WDL chances = report.m_mate != 0 ? full::WDL_MODEL::wdl_of_mate(report.m_mate)
+                                                 : model.wdl(report.score_cp(), material);
+    line << " wdl " << chances.m_win << ' ' << chances.m_draw << ' ' << chances.m_loss;
+  }
   if (report.m_bound == SEARCH_REPORT::LOWER) line << " lowerbound";
   else if (report.m_bound == SEARCH_REPORT::UPPER) line << " upperbound";
   const std::int64_t ms = report.m_elapsed_ms;

@@ -39,10 +39,14 @@
 //   opened, which could block.
 // - Ponder (check): listed so that interfaces send go ponder; it changes nothing.
 // - Move Overhead (spin 0..5000 ms, default 30): the latency reserve of CLOCK_BUDGET.
+// - UCI_ShowWDL (check, default false): the full engine's info lines carry "wdl W D L" after the
+//   score (the side to move's chances per mille, full/wdl.h, read from the score and the root's
+//   material). The classic engine's lines never do.
 //
 // Thinking output: one "info depth D score cp X|mate M nodes N nps R time T pv ..." line per
 // completed iteration (mate M whenever the report has a mate distance, else the report's
-// centipawns), and "bestmove <move> [ponder <reply>]", the reply taken from the last completed
+// centipawns: the classic engine's as they are, the full engine's normalised by the WDL model,
+// +100 a 50 % win chance at its reference material; the search keeps its own scale), and "bestmove <move> [ponder <reply>]", the reply taken from the last completed
 // iteration's variation when it starts with the answered move. The session hands over variations
 // of real moves only and a legal answer. Input echoed in an info string goes through quote_input.
 //
@@ -136,7 +140,8 @@ class UCI {
   // Starts the search of go in the current position (or answers from the book).
   void start_search(const UCI_GO& go, SEARCH_LIMITS::CLOCK::time_point received);
   SEARCH_LIMITS limits_for(const UCI_GO& go, bool white_to_move, SEARCH_LIMITS::CLOCK::time_point received);
-  void on_report(const SEARCH_REPORT& report);
+  // show_wdl and material: UCI_ShowWDL at "go" and the root's material (full/wdl.h).
+  void on_report(const SEARCH_REPORT& report, bool show_wdl, int material);
   void on_done(MOVE move, const BOARD& root);
   // Stops a running search and waits until it has answered.
   void finish_search();
@@ -174,6 +179,7 @@ class UCI {
   int m_default_threads;
   OGDB m_book;
   std::int64_t m_move_overhead;  // ms, the clock's latency reserve
+  bool m_show_wdl = false;       // UCI_ShowWDL (reading thread only)
   // The game the session holds, as the last "position" set it: its start ("startpos" or "fen " and
   // the FEN's words; empty when unknown), the note that start drew, and the moves played from it.
   std::string m_game_start;

@@ -8,6 +8,7 @@
 #include "io/line_input.h"
 #include "core/constant_table.h"
 #include "core/zk_assert.h"
+#include "full/wdl.h"
 #include "movegen/attacks.h"
 #include "movegen/move_maker.h"
 #include "notation/coordinate.h"
@@ -519,10 +520,11 @@ void CLI::start_analysis() {
 void CLI::post_thinking(const SEARCH_REPORT& report) {
   // Completed iterations only: the depth a line shows is then one the search finished, which is
   // what a GUI records with the move.
-  if (report.m_complete) m_search_output << thinking_line(report) << std::endl;
+  if (report.m_complete)
+    m_search_output << thinking_line(report, m_session.engine_kind() == GAME_SESSION::FULL) << std::endl;
 }
 
-std::string CLI::thinking_line(const SEARCH_REPORT& report) {
+std::string CLI::thinking_line(const SEARCH_REPORT& report, bool normalised) {
   std::ostringstream line;
   line << report.m_depth << ' ';
   if (report.m_mate > 0)
@@ -530,7 +532,7 @@ std::string CLI::thinking_line(const SEARCH_REPORT& report) {
   else if (report.m_mate < 0)
     line << -100000 + report.m_mate;
   else
-    line << report.score_cp();
+    line << (normalised ? full::WDL_MODEL().normalised_cp(report.score_cp()) : report.score_cp());
   line << ' ' << report.m_elapsed_ms / 10 << ' ' << report.m_nodes << ' ' << report.pv_text();
   return line.str();
 }

@@ -102,8 +102,9 @@ class CLI {
 
   // The thinking line of a report: "PLY SCORE TIME NODES PV" with the time in centiseconds and
   // the score in centipawns, or, whenever the report has a mate distance N (moves) whatever its
-  // score, 100000 + N or -100000 - N.
-  static std::string thinking_line(const SEARCH_REPORT& report);
+  // score, 100000 + N or -100000 - N. With `normalised` (the full engine) the centipawns are the
+  // WDL model's normalised score (full/wdl.h: 100 is a 50 % win chance at its reference material).
+  static std::string thinking_line(const SEARCH_REPORT& report, bool normalised = false);
 
  private:
   // A line of the input and when it was read; `end` marks the end of input.

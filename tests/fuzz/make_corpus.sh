@@ -18,7 +18,8 @@ out="${1:?usage: make_corpus.sh OUT_DIR [DATA_DIR] [ENGINE]}"
 data="${2:-$src/tests/data}"
 engine="${3:-}"
 
-for h in epd_line san pgn ogdb xboard cmdline uci training_line training_record nnue; do mkdir -p "$out/$h"; done
+HARNESSES="$(grep -E '^[a-z_]+$' "$here/harnesses.txt" | tr '\n' ' ')"
+for h in $HARNESSES; do mkdir -p "$out/$h"; done
 
 # Writes stdin to OUT_DIR/<harness>/seed-<name>.
 put() { cat >"$out/$1/seed-$2"; }
@@ -102,6 +103,9 @@ if [ -n "$engine" ] && [ -x "$engine" ]; then
   done
 fi
 
-for h in epd_line san pgn ogdb xboard cmdline uci training_line training_record nnue; do
+# The whole-game reader starts from the same games.
+cp -n "$out"/pgn/* "$out/pgn_game/" 2>/dev/null || true
+
+for h in $HARNESSES; do
   echo "corpus $h: $(find "$out/$h" -type f | wc -l) files"
 done

@@ -4,9 +4,8 @@
 #
 #   run_fuzz.sh BUILD_DIR SECONDS [HARNESS ...]
 #
-# HARNESS names are those of tests/fuzz/CMakeLists.txt (epd_line san pgn ogdb xboard cmdline uci
-# training_line training_record nnue); without names all of them run. FUZZ_JOBS harnesses run at a time (default: half
-# the processors, at least 1, at most 8), one process each. Each harness grows its corpus in BUILD_DIR/corpus/NAME
+# HARNESS names are those of tests/fuzz/harnesses.txt; without names all of them run. FUZZ_JOBS
+# harnesses run at a time (default: half the processors, at least 1, at most 8), one process each. Each harness grows its corpus in BUILD_DIR/corpus/NAME
 # (seeded by make_corpus.sh when missing), writes failing inputs to BUILD_DIR/artifacts/ and its
 # output to BUILD_DIR/fuzz-logs/NAME.log; the last libFuzzer lines of each are printed at the end.
 set -euo pipefail
@@ -16,7 +15,7 @@ build="$(cd "${1:?usage: run_fuzz.sh BUILD_DIR SECONDS [HARNESS ...]}" && pwd)"
 seconds="${2:?usage: run_fuzz.sh BUILD_DIR SECONDS [HARNESS ...]}"
 shift 2
 harnesses=("$@")
-[ "${#harnesses[@]}" -gt 0 ] || harnesses=(epd_line san pgn ogdb xboard cmdline uci training_line training_record nnue)
+[ "${#harnesses[@]}" -gt 0 ] || read -r -a harnesses <<<"$(grep -E '^[a-z_]+$' "$here/harnesses.txt" | tr '\n' ' ')"
 
 procs="$(nproc 2>/dev/null || echo 2)"
 jobs="${FUZZ_JOBS:-$(( procs / 2 ))}"

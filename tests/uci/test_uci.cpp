@@ -87,6 +87,7 @@ TEST(Uci, HandshakeAndFirstLineHandOver) {
       "option name EvalFile type string default <empty>",
       "option name Ponder type check default false",
       "option name Move Overhead type spin default 30 min 0 max 5000",
+      "option name UCI_ShowWDL type check default false",
   };
   {
     SCRATCH_DIR dir;

@@ -1,7 +1,8 @@
 // The UCI front end with the full engine, its default: its options, the same node counts after
-// ucinewgame, MultiPV lines, and the switch between the engines.
+// ucinewgame, MultiPV lines, the switch between the engines, and the chances UCI_ShowWDL adds.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,57 @@ TEST(UciFull, BoardEvaluationAndBenchCommands) {
   ASSERT_FALSE(bench.empty());
   EXPECT_EQ(bench.back().substr(bench.back().size() - 4), " nps");
   EXPECT_TRUE(uci.exchange({}).empty());  // nothing after it
+}
+
+// UCI_ShowWDL: the full engine's lines carry "wdl W D L" right after the score, per mille and
+// summing to 1000, the win share rising with the score and mates decided; the classic engine's
+// lines stay exactly as they are.
+TEST(UciFull, ShowWdlAddsTheChancesAfterTheFullEnginesScore) {
+  FULL_UCI uci;
+  const std::regex wdl(" score (cp (-?[0-9]+)|mate (-?[0-9]+))( wdl ([0-9]+) ([0-9]+) ([0-9]+))?( lowerbound| upperbound)? nodes ");
+  struct CASE {
+    const char* fen;
+    const char* go;
+  };
+  const CASE cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", "go depth 8"},
+      {"4k3/8/8/8/8/8/PPPP4/4K3 w - - 0 1", "go depth 8"},        // four pawns up
+      {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1", "go depth 7"},    // mate in 3
+  };
+  for (const bool on : {false, true}) {
+    ASSERT_EQ(uci.exchange({std::string("setoption name UCI_ShowWDL value ") + (on ? "true" : "false")}),
+              std::vector<std::string>{});
+    for (const CASE& c : cases) {
+      ASSERT_EQ(uci.exchange({std::string("position fen ") + c.fen}), std::vector<std::string>{});
+      ASSERT_TRUE(uci.engine.send(c.go));
+      for (const std::string& line : uci.read_until("bestmove")) {
+        if (!starts_with(line, "info depth")) continue;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(line, m, wdl)) << line;
+        ASSERT_EQ(m[4].matched, on) << line;
+        if (!on) continue;
+        const int w = std::stoi(m[5]), d = std::stoi(m[6]), l = std::stoi(m[7]);
+        EXPECT_EQ(w + d + l, 1000) << line;
+        if (m[3].matched) EXPECT_EQ(std::stoi(m[3]) > 0 ? w : l, 1000) << line;
+        else if (std::stoi(m[2]) > 300) EXPECT_GT(w, 500) << line;
+        else if (std::stoi(m[2]) > 0) EXPECT_GE(w, l) << line;
+        else EXPECT_LE(w, l) << line;
+      }
+    }
+  }
+  // The classic engine: the option changes none of its lines.
+  std::vector<std::vector<std::string>> classic;
+  for (const char* value : {"false", "true"}) {
+    ASSERT_EQ(uci.exchange({"setoption name Engine value classic", std::string("setoption name UCI_ShowWDL value ") + value,
+                            std::string("position fen ") + cases[1].fen}),
+              std::vector<std::string>{});
+    ASSERT_TRUE(uci.engine.send("go depth 4"));
+    std::vector<std::string> lines = uci.read_until("bestmove");
+    for (std::string& line : lines) line = std::regex_replace(line, std::regex(" (nps|time) [0-9]+"), "");
+    classic.push_back(lines);
+  }
+  EXPECT_EQ(classic[0], classic[1]);
+  EXPECT_EQ(classic[0][classic[0].size() - 2].find(" wdl "), std::string::npos);
 }
 
 }  // namespace
