@@ -68,6 +68,7 @@ TEST(FullEvalDatagen, WritesParseableLinesAndResumes) {
   options.m_threads = 2;
   options.m_nodes = 300;
   options.m_seed = 9;
+  options.m_format = zk_tools::DATA_FORMAT::TEXT;
   options.m_games = 4;
   options.m_hash_mb = 1;
   options.m_report_seconds = 1000;

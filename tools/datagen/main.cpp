@@ -1,46 +1,85 @@
-// zelkora-datagen: training positions from the full engine's self-play games.
+// zelkora-datagen: training data from the full engine's self-play games.
 //
-//   zelkora-datagen --out FILE [--threads N] [--nodes N] [--seed N] [--keep N]
+//   zelkora-datagen --out FILE [--format records|text] [--run ID] [--threads N] [--nodes N]
+//                   [--hard-nodes N] [--opening-cp CP] [--seed N] [--keep N]
 //                   [--games N] [--positions N] [--seconds S] [--hash MB]
+//   zelkora-datagen --to-text RECORDS [TEXT]
+//   zelkora-datagen --to-records TEXT RECORDS --run ID
 //
-// Appends "FEN [result] seed-game" lines (tools/common/training_data.h) to FILE, a whole game at a
-// time; a run on an existing file goes on where the last one of the same seed stopped. Runs with
-// different seeds add up (their games never coincide). A progress line goes to standard error.
+// Generating (tools/datagen/self_play.h):
+// - records (the default): the 32-byte training records (tools/common/training_record.h) of every
+//   quiet position after the random opening, scored by the search that chose its move, with the
+//   game's result and the run id --run (default 0, a run of no table: tests and trials; the
+//   README lists the ids of the real data runs). --nodes is the soft node limit a move (default
+//   5000: no new iteration past it), --hard-nodes the cap inside an iteration (default 4 x
+//   --nodes), --opening-cp the verification score beyond which an opening is dropped (400).
+//   FILE.state beside FILE lets a run stopped at any moment (even by kill -9) go on where it was.
+// - text: the tuner's lines "FEN [result] seed-game" (tools/common/training_data.h), up to --keep
+//   (10) quiet leaves a game, --nodes the node budget a move.
+// A whole game is appended at a time; a run on an existing file goes on where the last one of the
+// same seed stopped, and runs with different seeds add up. A progress line goes to standard error.
+// --threads defaults to every core, --seed to 1, --hash (each worker's table) to 16 MB.
+//
+// Converting (tools/datagen/record_convert.h): --to-text writes a record file as "FEN | score |
+// result" lines (to standard output without TEXT); --to-records reads such lines into records of
+// run ID. Both refuse bad input with the offending record or line number.
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <thread>
 
+#include "tools/datagen/record_convert.h"
 #include "tools/datagen/self_play.h"
 
 namespace {
 
 int usage() {
-  std::cerr << "usage: zelkora-datagen --out FILE [--threads N] [--nodes N] [--seed N] [--keep N]\n"
-               "                       [--games N] [--positions N] [--seconds S] [--hash MB]\n";
+  std::cerr << "usage: zelkora-datagen --out FILE [--format records|text] [--run ID] [--threads N] [--nodes N]\n"
+               "                       [--hard-nodes N] [--opening-cp CP] [--seed N] [--keep N]\n"
+               "                       [--games N] [--positions N] [--seconds S] [--hash MB]\n"
+               "       zelkora-datagen --to-text RECORDS [TEXT]\n"
+               "       zelkora-datagen --to-records TEXT RECORDS --run ID\n";
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::string(argv[1]) == "--to-text") {
+    if (argc > 4) return usage();
+    return zk_tools::records_to_text_file(argv[2], argc == 4 ? argv[3] : "", std::cerr) ? 0 : 1;
+  }
+  if (argc >= 2 && std::string(argv[1]) == "--to-records") {
+    if (argc != 6 || std::string(argv[4]) != "--run") return usage();
+    char* end = nullptr;
+    const long run = std::strtol(argv[5], &end, 10);
+    if (*end || run < 0 || run > 255) return usage();
+    return zk_tools::text_to_records_file(argv[2], argv[3], static_cast<int>(run), std::cerr) ? 0 : 1;
+  }
   zk_tools::DATAGEN_OPTIONS options;
   options.m_threads = static_cast<int>(std::thread::hardware_concurrency());
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (i + 1 >= argc) return usage();
-    const char* v = argv[++i];
+    const std::string v = argv[++i];
     if (a == "--out") options.m_out = v;
-    else if (a == "--threads") options.m_threads = std::atoi(v);
-    else if (a == "--nodes") options.m_nodes = std::strtoull(v, nullptr, 10);
-    else if (a == "--seed") options.m_seed = std::strtoull(v, nullptr, 10);
-    else if (a == "--keep") options.m_keep = std::atoi(v);
-    else if (a == "--games") options.m_games = std::strtoull(v, nullptr, 10);
-    else if (a == "--positions") options.m_positions = std::strtoull(v, nullptr, 10);
-    else if (a == "--seconds") options.m_seconds = std::atof(v);
-    else if (a == "--hash") options.m_hash_mb = std::atoi(v);
+    else if (a == "--format" && (v == "records" || v == "text"))
+      options.m_format = v == "records" ? zk_tools::DATA_FORMAT::RECORDS : zk_tools::DATA_FORMAT::TEXT;
+    else if (a == "--run") options.m_run = std::atoi(v.c_str());
+    else if (a == "--threads") options.m_threads = std::atoi(v.c_str());
+    else if (a == "--nodes") options.m_nodes = std::strtoull(v.c_str(), nullptr, 10);
+    else if (a == "--hard-nodes") options.m_hard_nodes = std::strtoull(v.c_str(), nullptr, 10);
+    else if (a == "--opening-cp") options.m_opening_cp = std::atoi(v.c_str());
+    else if (a == "--seed") options.m_seed = std::strtoull(v.c_str(), nullptr, 10);
+    else if (a == "--keep") options.m_keep = std::atoi(v.c_str());
+    else if (a == "--games") options.m_games = std::strtoull(v.c_str(), nullptr, 10);
+    else if (a == "--positions") options.m_positions = std::strtoull(v.c_str(), nullptr, 10);
+    else if (a == "--seconds") options.m_seconds = std::atof(v.c_str());
+    else if (a == "--hash") options.m_hash_mb = std::atoi(v.c_str());
     else return usage();
   }
-  if (options.m_out.empty() || options.m_threads < 1 || options.m_nodes < 1 || options.m_keep < 1) return usage();
+  if (options.m_out.empty() || options.m_threads < 1 || options.m_nodes < 1 || options.m_keep < 1 ||
+      options.m_run < 0 || options.m_run > 255 || options.m_opening_cp < 0)
+    return usage();
   return zk_tools::run_datagen(options, std::cerr);
 }

@@ -15,6 +15,8 @@
 #include "full/full_engine.h"
 #include "movegen/move_maker.h"
 #include "tools/common/training_data.h"
+#include "tools/common/training_record.h"
+#include "tools/datagen/record_file.h"
 #include "tools/datagen/quiet_leaf.h"
 
 namespace zk_tools {
@@ -50,6 +52,56 @@ constexpr int ADJUDICATE_DRAW_CP = 8, ADJUDICATE_DRAW_PLIES = 20, ADJUDICATE_DRA
 constexpr int MAX_GAME_PLIES = 600;
 constexpr int MAX_QUIET_CP = 1000;
 
+// The start position plus 8 to 10 random legal plies that leave the side to move a legal move.
+BOARD random_opening(RNG& rng, int& plies) {
+  for (;;) {
+    BOARD board = start_board();
+    plies = 8 + static_cast<int>(rng.below(3));
+    bool ok = true;
+    for (int i = 0; i < plies && ok; ++i) {
+      const MOVE_MAKER legal(board);
+      if (!legal.m_count) ok = false;
+      else board = legal.board(rng.below(legal.m_count));
+    }
+    if (ok && MOVE_MAKER(board).m_count) return board;
+  }
+}
+
+// The end of a game by the rules (mate, stalemate, fifty moves, threefold repetition, bare
+// material, the ply limit) before the side to move moves: White's score, or -1 when it goes on.
+double game_over(const BOARD& board, const MOVE_MAKER& legal, const SEARCH_TASK& task, int ply) {
+  if (!legal.m_count) {
+    const double stm_white = board.m_color == L ? 1.0 : 0.0;  // White's score if the side to move wins
+    return board.king_attacked() ? 1.0 - stm_white : 0.5;
+  }
+  int repetitions = 0;
+  for (const BOARD& h : task.m_history) repetitions += h == board;
+  if (task.m_halfmove_clock >= 100 || repetitions >= 2 || bare_material(board) || ply >= MAX_GAME_PLIES) return 0.5;
+  return -1;
+}
+
+// Adjudication on the searches' scores, from White's side: a win held for eight plies, a dead draw
+// after ply 120.
+struct ADJUDICATOR {
+  int m_win_streak = 0, m_win_sign = 0, m_draw_streak = 0;
+  // White's score once adjudicated, -1 otherwise.
+  double update(int white_score, int ply) {
+    const int sign = white_score >= ADJUDICATE_WIN_CP ? 1 : white_score <= -ADJUDICATE_WIN_CP ? -1 : 0;
+    m_win_streak = sign != 0 && sign == m_win_sign ? m_win_streak + 1 : (sign != 0 ? 1 : 0);
+    m_win_sign = sign;
+    if (m_win_streak >= ADJUDICATE_WIN_PLIES) return sign > 0 ? 1.0 : 0.0;
+    m_draw_streak = std::abs(white_score) <= ADJUDICATE_DRAW_CP ? m_draw_streak + 1 : 0;
+    if (ply >= ADJUDICATE_DRAW_FROM && m_draw_streak >= ADJUDICATE_DRAW_PLIES) return 0.5;
+    return -1;
+  }
+};
+
+// The half-move clock after m.
+int next_halfmove(const BOARD& board, MOVE m, int halfmove) {
+  const bool resets = board.ally_piece_bb(P)[m.from()] || board.enemy_bb()[m.to()];
+  return resets ? 0 : halfmove + 1;
+}
+
 }  // namespace
 
 GAME_RECORD play_game(ENGINE& engine, std::uint64_t seed, std::uint64_t n, std::uint64_t nodes, int keep,
@@ -57,19 +109,9 @@ GAME_RECORD play_game(ENGINE& engine, std::uint64_t seed, std::uint64_t n, std::
   GAME_RECORD record;
   RNG rng{seed * 0xD1B54A32D192ED03ULL ^ (n + 1) * 0x8CB92BA72F3D8DD7ULL};
 
-  // 1. The opening: 8 to 10 random legal plies that leave the side to move a legal move.
-  BOARD board;
-  for (;;) {
-    board = start_board();
-    const int plies = 8 + static_cast<int>(rng.below(3));
-    bool ok = true;
-    for (int i = 0; i < plies && ok; ++i) {
-      const MOVE_MAKER legal(board);
-      if (!legal.m_count) ok = false;
-      else board = legal.board(rng.below(legal.m_count));
-    }
-    if (ok && MOVE_MAKER(board).m_count) break;
-  }
+  // 1. The opening.
+  int opening_plies = 0;
+  BOARD board = random_opening(rng, opening_plies);
 
   // 2. The game.
   engine.new_game();
@@ -77,21 +119,12 @@ GAME_RECORD play_game(ENGINE& engine, std::uint64_t seed, std::uint64_t n, std::
   task.m_halfmove_clock = 0;
   std::vector<BOARD> candidates;
   bool mate_seen = false;
-  int win_streak = 0, win_sign = 0, draw_streak = 0;
+  ADJUDICATOR adjudicator;
   double result = -1;
   for (int ply = 0;; ++ply) {
     const MOVE_MAKER legal(board);
-    const double stm_white = board.m_color == L ? 1.0 : 0.0;  // White's score if the side to move wins
-    if (!legal.m_count) {
-      result = board.king_attacked() ? 1.0 - stm_white : 0.5;
-      break;
-    }
-    int repetitions = 0;
-    for (const BOARD& h : task.m_history) repetitions += h == board;
-    if (task.m_halfmove_clock >= 100 || repetitions >= 2 || bare_material(board) || ply >= MAX_GAME_PLIES) {
-      result = 0.5;
-      break;
-    }
+    result = game_over(board, legal, task, ply);
+    if (result >= 0) break;
 
     task.m_root = board;
     SEARCH_LIMITS limits;
@@ -112,24 +145,11 @@ GAME_RECORD play_game(ENGINE& engine, std::uint64_t seed, std::uint64_t n, std::
     if (mate) mate_seen = true;
     if (!mate_seen) candidates.push_back(board);
 
-    // Adjudication on the searches' scores, from White's side.
     const int white_score = board.m_color == L ? score : -score;
-    const int sign = white_score >= ADJUDICATE_WIN_CP ? 1 : white_score <= -ADJUDICATE_WIN_CP ? -1 : 0;
-    win_streak = sign != 0 && sign == win_sign ? win_streak + 1 : (sign != 0 ? 1 : 0);
-    win_sign = sign;
-    if (win_streak >= ADJUDICATE_WIN_PLIES) {
-      result = sign > 0 ? 1.0 : 0.0;
-      break;
-    }
-    draw_streak = std::abs(white_score) <= ADJUDICATE_DRAW_CP ? draw_streak + 1 : 0;
-    if (ply >= ADJUDICATE_DRAW_FROM && draw_streak >= ADJUDICATE_DRAW_PLIES) {
-      result = 0.5;
-      break;
-    }
+    result = adjudicator.update(white_score, ply);
+    if (result >= 0) break;
 
-    const MOVE m = answer.m_move;
-    const bool resets = board.ally_piece_bb(P)[m.from()] || board.enemy_bb()[m.to()];
-    task.m_halfmove_clock = resets ? 0 : task.m_halfmove_clock + 1;
+    task.m_halfmove_clock = next_halfmove(board, answer.m_move, task.m_halfmove_clock);
     task.m_history.push_back(board);
     board = legal.board(index);
     record.m_plies = ply + 1;
@@ -156,6 +176,83 @@ GAME_RECORD play_game(ENGINE& engine, std::uint64_t seed, std::uint64_t n, std::
   record.m_result = result;
   record.m_complete = true;
   return record;
+}
+
+SCORED_GAME play_scored_game(ENGINE& engine, std::uint64_t seed, std::uint64_t n, const SCORED_GAME_LIMITS& limits_in,
+                             std::atomic<bool>* stop) {
+  SCORED_GAME game;
+  RNG rng{seed * 0xD1B54A32D192ED03ULL ^ (n + 1) * 0x8CB92BA72F3D8DD7ULL};
+  const std::uint64_t hard = limits_in.m_hard_nodes ? limits_in.m_hard_nodes : 4 * limits_in.m_soft_nodes;
+  std::atomic<bool> search_stop{false};
+
+  for (;;) {
+    int opening_plies = 0;
+    BOARD board = random_opening(rng, opening_plies);
+    engine.new_game();
+    SEARCH_TASK task;
+    task.m_halfmove_clock = 0;
+    ADJUDICATOR adjudicator;
+    game.m_positions.clear();
+    double result = -1;
+    bool dropped = false;
+    for (int ply = 0;; ++ply) {
+      const MOVE_MAKER legal(board);
+      result = game_over(board, legal, task, ply);
+      if (result >= 0) break;
+
+      // One search: a new iteration starts only while fewer than the soft limit's nodes are spent.
+      task.m_root = board;
+      SEARCH_LIMITS limits;
+      limits.m_nodes = hard;
+      limits.m_stop = &search_stop;
+      search_stop = false;
+      SEARCH_REPORT last;
+      bool reported = false;
+      const SEARCH_RESULT answer = engine.search(task, limits, [&](const SEARCH_REPORT& r) {
+        if (!r.m_complete || r.m_multipv > 1) return;
+        last = r;
+        reported = true;
+        if (r.m_nodes >= limits_in.m_soft_nodes || (stop && stop->load())) search_stop = true;
+      });
+      if (stop && stop->load()) return game;
+      const unsigned index = legal.index_of(answer.m_move);
+      if (index == legal.m_count || !reported) return game;  // no legal answer: the game is not kept
+
+      const bool mate = last.m_mate != 0;
+      const int score = mate ? (last.m_mate > 0 ? 30000 : -30000) : last.score_cp();
+      const int white_score = board.m_color == L ? score : -score;
+      // The first search checks the opening: one far from level is played no further.
+      if (ply == 0 && (mate || std::abs(score) > limits_in.m_opening_cp)) {
+        dropped = true;
+        break;
+      }
+
+      const MOVE m = answer.m_move;
+      const bool pawn = board.ally_piece_bb(P)[m.from()];
+      const bool capture = board.enemy_bb()[m.to()] || (pawn && m.from().col() != m.to().col());
+      const bool promotion = pawn && m.to().row() == 7;
+      if (!mate && !capture && !promotion && !board.king_attacked()) {
+        const int game_ply = opening_plies + ply;
+        game.m_positions.push_back(
+            SCORED_POSITION{board, white_score, 1 + game_ply / 2, task.m_halfmove_clock});
+      }
+
+      result = adjudicator.update(white_score, ply);
+      if (result >= 0) break;
+
+      task.m_halfmove_clock = next_halfmove(board, m, task.m_halfmove_clock);
+      task.m_history.push_back(board);
+      board = legal.board(index);
+      game.m_plies = opening_plies + ply + 1;
+    }
+    if (dropped) {
+      game.m_openings_dropped += 1;
+      continue;
+    }
+    game.m_result = result;
+    game.m_complete = true;
+    return game;
+  }
 }
 
 namespace {
@@ -200,46 +297,96 @@ bool scan_existing(const std::string& path, std::uint64_t seed, std::uint64_t& n
 }  // namespace
 
 int run_datagen(const DATAGEN_OPTIONS& options, std::ostream& err) {
+  const bool records = options.m_format == DATA_FORMAT::RECORDS;
   std::uint64_t first_game = 0, start_positions = 0;
-  if (!scan_existing(options.m_out, options.m_seed, first_game, start_positions)) {
-    err << "datagen: cannot repair " << options.m_out << "\n";
-    return 1;
-  }
-  std::FILE* file = std::fopen(options.m_out.c_str(), "ab");
-  if (!file) {
-    err << "datagen: cannot open " << options.m_out << "\n";
-    return 1;
+  std::FILE* file = nullptr;
+  RECORD_FILE record_file;
+  if (records) {
+    std::string error;
+    if (!record_file.open(options.m_out, error)) {
+      err << "datagen: " << error << "\n";
+      return 1;
+    }
+    first_game = record_file.seed_state(options.m_seed).m_next_game;
+    start_positions = record_file.positions();
+    if (record_file.cut_bytes())
+      err << "datagen: cut " << record_file.cut_bytes() << " bytes of an unfinished write off " << options.m_out << "\n";
+  } else {
+    if (!scan_existing(options.m_out, options.m_seed, first_game, start_positions)) {
+      err << "datagen: cannot repair " << options.m_out << "\n";
+      return 1;
+    }
+    file = std::fopen(options.m_out.c_str(), "ab");
+    if (!file) {
+      err << "datagen: cannot open " << options.m_out << "\n";
+      return 1;
+    }
   }
   err << "datagen: " << options.m_out << " holds " << start_positions << " positions; seed " << options.m_seed
       << " goes on from game " << first_game << " (" << options.m_threads << " threads, " << options.m_nodes
-      << " nodes a move)\n";
+      << (records ? " soft" : "") << " nodes a move";
+  if (records) err << ", records of run " << options.m_run;
+  err << ")\n";
 
-  std::atomic<std::uint64_t> next_game{first_game}, games_done{0}, positions_done{0};
+  std::atomic<std::uint64_t> next_game{first_game}, games_done{0}, positions_done{0}, openings_dropped{0};
   std::atomic<bool> stop{false};
   std::mutex write_lock;
   bool write_failed = false;
+  std::string write_error;
   const auto t0 = std::chrono::steady_clock::now();
+
+  // Writes one finished game's block; false once writing failed.
+  auto write_block = [&](std::uint64_t n, const std::string& block, std::size_t positions) {
+    std::lock_guard<std::mutex> guard(write_lock);
+    if (write_failed) return;
+    if (records) {
+      if (!record_file.append_game(options.m_seed, n, block, write_error)) write_failed = true;
+    } else if (!block.empty() &&
+               (std::fwrite(block.data(), 1, block.size(), file) != block.size() || std::fflush(file) != 0)) {
+      write_failed = true;
+    }
+    if (write_failed) {
+      stop = true;
+      return;
+    }
+    games_done += 1;
+    positions_done += positions;
+    if (options.m_positions && start_positions + positions_done >= options.m_positions) stop = true;
+  };
 
   auto worker = [&]() {
     full::FULL_ENGINE engine;
     std::string message;
     engine.set_option("Hash", std::to_string(options.m_hash_mb), message);
+    SCORED_GAME_LIMITS limits;
+    limits.m_soft_nodes = options.m_nodes;
+    limits.m_hard_nodes = options.m_hard_nodes;
+    limits.m_opening_cp = options.m_opening_cp;
+    std::string block;
     while (!stop.load()) {
       const std::uint64_t n = next_game.fetch_add(1);
       if (options.m_games && n >= first_game + options.m_games) break;
-      const GAME_RECORD game = play_game(engine, options.m_seed, n, options.m_nodes, options.m_keep, &stop);
-      if (!game.m_complete) continue;
-      std::string block;
-      const std::string token = std::to_string(options.m_seed) + "-" + std::to_string(n);
-      for (const BOARD& b : game.m_positions) block += format_training_line(b, game.m_result, token) + "\n";
-      std::lock_guard<std::mutex> guard(write_lock);
-      if (!block.empty() && (std::fwrite(block.data(), 1, block.size(), file) != block.size() || std::fflush(file) != 0)) {
-        write_failed = true;
-        stop = true;
+      block.clear();
+      if (records) {
+        const SCORED_GAME game = play_scored_game(engine, options.m_seed, n, limits, &stop);
+        openings_dropped += static_cast<std::uint64_t>(game.m_openings_dropped);
+        if (!game.m_complete) continue;
+        std::size_t kept = 0;
+        for (const SCORED_POSITION& p : game.m_positions) {
+          TRAINING_RECORD r;
+          if (!encode_record(p.m_board, p.m_score_white, game.m_result, options.m_run, p.m_fullmove, p.m_halfmove, r))
+            continue;
+          block.append(reinterpret_cast<const char*>(r.m_bytes), RECORD_BYTES);
+          ++kept;
+        }
+        write_block(n, block, kept);
+      } else {
+        const GAME_RECORD game = play_game(engine, options.m_seed, n, options.m_nodes, options.m_keep, &stop);
+        if (!game.m_complete) continue;
+        const std::string token = std::to_string(options.m_seed) + "-" + std::to_string(n);
+        for (const BOARD& b : game.m_positions) block += format_training_line(b, game.m_result, token) + "\n";
+        write_block(n, block, game.m_positions.size());
       }
-      games_done += 1;
-      positions_done += game.m_positions.size();
-      if (options.m_positions && start_positions + positions_done >= options.m_positions) stop = true;
     }
   };
   std::vector<std::thread> pool;
@@ -271,13 +418,14 @@ int run_datagen(const DATAGEN_OPTIONS& options, std::ostream& err) {
            << std::setprecision(1) << (secs > 0 ? p / secs : 0) << " positions/s, ";
       if (left >= 0) line << static_cast<long long>(left) << " s left";
       else line << "no limit";
+      if (records) line << ", " << openings_dropped.load() << " openings dropped";
       err << line.str() << "\n" << std::flush;
     }
   }
   watcher.join();
-  std::fclose(file);
+  if (file) std::fclose(file);
   if (write_failed) {
-    err << "datagen: writing " << options.m_out << " failed\n";
+    err << "datagen: writing " << options.m_out << " failed" << (write_error.empty() ? "" : ": " + write_error) << "\n";
     return 1;
   }
   return 0;

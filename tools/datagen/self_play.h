@@ -13,9 +13,15 @@
 // a position or leaf in check, or a leaf scored beyond +-1,000 cp, is dropped.
 //
 // run_datagen plays games on worker threads (one game per thread at a time) and appends each
-// finished game's lines to a file in one write (training_data.h), game token <seed>-<n>. A run
-// continues a file: a line cut off by an interrupted write is removed, and numbering goes on after
-// the highest game number of the same seed already there.
+// finished game to a file in one write, in one of two formats:
+// - records (the default): the training records of play_scored_game's positions, with the run id
+//   of the options; the file's state file makes it resume after any interruption (record_file.h);
+// - text: the tuner's lines (training_data.h), game token <seed>-<n>; a run continues a file: a
+//   line cut off by an interrupted write is removed, and numbering goes on after the highest game
+//   number of the same seed already there.
+// Either way games of one seed never repeat in a file, and runs with different seeds add up. A
+// progress line goes to the error stream every m_report_seconds: games, positions, positions a
+// second, time left when a limit bounds the run.
 #pragma once
 
 #include <atomic>
@@ -39,10 +45,50 @@ struct GAME_RECORD {
 GAME_RECORD play_game(ENGINE& engine, std::uint64_t seed, std::uint64_t n, std::uint64_t nodes, int keep,
                       std::atomic<bool>* stop);
 
+// A position of a scored game: the board before the move played, the score of the search that
+// chose that move (centipawns, White's side) and the FEN's clocks.
+struct SCORED_POSITION {
+  BOARD m_board;
+  int m_score_white;
+  int m_fullmove;
+  int m_halfmove;
+};
+
+struct SCORED_GAME {
+  std::vector<SCORED_POSITION> m_positions;
+  double m_result = 0.5;      // White's score
+  int m_plies = 0;            // the opening's included
+  int m_openings_dropped = 0; // openings refused before this game's
+  bool m_complete = false;    // false: stopped (the game is not to be written)
+};
+
+struct SCORED_GAME_LIMITS {
+  std::uint64_t m_soft_nodes = 5000;  // no new iteration once a search has spent this many nodes
+  std::uint64_t m_hard_nodes = 0;     // a search stops inside an iteration here; 0: 4 x soft
+  int m_opening_cp = 400;             // an opening scored beyond this (either side) is dropped
+};
+
+// Game number n of a seed for the training records: an opening as play_game's, which the first
+// search of the game verifies (scored beyond +-m_opening_cp or a mate: dropped, and the next
+// opening of the same random stream is tried), then the same game rules and adjudication. Every
+// position after the opening is kept with its search score except those in check, those whose move
+// played is a capture or a promotion, and those scored as a mate. Deterministic like play_game.
+SCORED_GAME play_scored_game(ENGINE& engine, std::uint64_t seed, std::uint64_t n, const SCORED_GAME_LIMITS& limits,
+                             std::atomic<bool>* stop);
+
+// RECORDS: the binary training records (tools/common/training_record.h), every scored position of
+// play_scored_game; TEXT: the tuner's lines (training_data.h), up to `keep` quiet leaves a game of
+// play_game.
+enum class DATA_FORMAT { RECORDS, TEXT };
+
 struct DATAGEN_OPTIONS {
   std::string m_out;
+  DATA_FORMAT m_format = DATA_FORMAT::RECORDS;
+  int m_run = 0;                  // records: the run id byte
+  std::uint64_t m_hard_nodes = 0; // records: a search's hard node cap; 0: 4 x m_nodes
+  int m_opening_cp = 400;         // records: openings scored beyond this are dropped
   int m_threads = 1;
-  std::uint64_t m_nodes = 5000;
+  std::uint64_t m_nodes = 5000;   // records: the soft limit a move; text: the node budget a move
   std::uint64_t m_seed = 1;
   int m_keep = 10;
   std::uint64_t m_games = 0;      // stop after this many games of this run; 0: no limit

@@ -1,0 +1,146 @@
+#include "tools/datagen/record_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace zk_tools {
+
+namespace {
+
+constexpr const char* STATE_HEADER = "zelkora-datagen records state 1";
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+RECORD_FILE::~RECORD_FILE() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+bool RECORD_FILE::open(const std::string& path, std::string& error) {
+  m_path = path;
+  m_seeds.clear();
+  m_cut = 0;
+  m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (m_fd < 0) {
+    error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (::fstat(m_fd, &st) != 0) {
+    error = "cannot stat " + path;
+    return false;
+  }
+  const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+
+  std::ifstream state(state_path(path));
+  std::uint64_t valid = 0;
+  if (state) {
+    std::string line;
+    if (!std::getline(state, line) || line != STATE_HEADER) {
+      error = state_path(path) + " is not a state file of this program";
+      return false;
+    }
+    bool have_bytes = false;
+    while (std::getline(state, line)) {
+      std::istringstream in(line);
+      std::string word;
+      in >> word;
+      if (word == "bytes") {
+        have_bytes = static_cast<bool>(in >> valid);
+      } else if (word == "seed") {
+        std::uint64_t seed;
+        SEED_STATE s;
+        std::string a, b, c;
+        if (!(in >> seed >> a >> s.m_next_game >> b >> s.m_games >> c >> s.m_positions) || a != "next" ||
+            b != "games" || c != "positions") {
+          error = state_path(path) + ": unreadable line: " + line;
+          return false;
+        }
+        m_seeds[seed] = s;
+      } else if (!word.empty()) {
+        error = state_path(path) + ": unreadable line: " + line;
+        return false;
+      }
+    }
+    if (!have_bytes || valid % 32 != 0) {
+      error = state_path(path) + " names no size";
+      return false;
+    }
+    if (size < valid) {
+      error = path + " is shorter than its state says (" + std::to_string(size) + " < " + std::to_string(valid) +
+              " bytes): it was replaced or cut";
+      return false;
+    }
+  } else if (size > 0) {
+    error = path + " holds records but has no state file " + state_path(path) +
+            ": its games cannot be numbered; write to another file (files of records concatenate)";
+    return false;
+  }
+  if (size > valid) {
+    if (::ftruncate(m_fd, static_cast<off_t>(valid)) != 0) {
+      error = "cannot cut " + path + " back to " + std::to_string(valid) + " bytes";
+      return false;
+    }
+    m_cut = size - valid;
+  }
+  m_bytes = valid;
+  return write_state(error);
+}
+
+RECORD_FILE::SEED_STATE RECORD_FILE::seed_state(std::uint64_t seed) const {
+  const auto it = m_seeds.find(seed);
+  return it == m_seeds.end() ? SEED_STATE() : it->second;
+}
+
+bool RECORD_FILE::append_game(std::uint64_t seed, std::uint64_t n, const std::string& bytes, std::string& error) {
+  if (bytes.size() % 32 != 0) {
+    error = "a game's records must be whole";
+    return false;
+  }
+  if (!write_all(m_fd, bytes.data(), bytes.size())) {
+    error = "writing " + m_path + " failed: " + std::strerror(errno);
+    return false;
+  }
+  m_bytes += bytes.size();
+  SEED_STATE& s = m_seeds[seed];
+  if (n + 1 > s.m_next_game) s.m_next_game = n + 1;
+  s.m_games += 1;
+  s.m_positions += bytes.size() / 32;
+  return write_state(error);
+}
+
+bool RECORD_FILE::write_state(std::string& error) {
+  std::ostringstream text;
+  text << STATE_HEADER << "\nbytes " << m_bytes << "\n";
+  for (const auto& kv : m_seeds)
+    text << "seed " << kv.first << " next " << kv.second.m_next_game << " games " << kv.second.m_games << " positions "
+         << kv.second.m_positions << "\n";
+  const std::string body = text.str(), final_path = state_path(m_path), temp = final_path + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  bool ok = fd >= 0 && write_all(fd, body.data(), body.size());
+  if (fd >= 0) ok = ::close(fd) == 0 && ok;
+  ok = ok && std::rename(temp.c_str(), final_path.c_str()) == 0;
+  if (!ok) error = "cannot write " + final_path + ": " + std::strerror(errno);
+  return ok;
+}
+
+}  // namespace zk_tools
