@@ -18,7 +18,7 @@ out="${1:?usage: make_corpus.sh OUT_DIR [DATA_DIR] [ENGINE]}"
 data="${2:-$src/tests/data}"
 engine="${3:-}"
 
-for h in epd_line san pgn ogdb xboard cmdline uci training_line; do mkdir -p "$out/$h"; done
+for h in epd_line san pgn ogdb xboard cmdline uci training_line train_inputs; do mkdir -p "$out/$h"; done
 
 # Writes stdin to OUT_DIR/<harness>/seed-<name>.
 put() { cat >"$out/$1/seed-$2"; }
@@ -69,6 +69,18 @@ done
 for f in "$here"/seeds/pgn/*.pgn; do [ -e "$f" ] && put pgn "hand-$(basename "$f" .pgn)" <"$f"; done
 for f in "$here"/seeds/training/*.txt; do [ -e "$f" ] && put training_line "$(basename "$f" .txt)" <"$f"; done
 
+# The trainer's files: a network file's header (hidden 16, one bucket), a checkpoint's start, and
+# records of the start position (one, two of one game, and one cut short).
+start_record='\377\377\000\000\000\000\377\377\026\102\045\141\000\000\000\000\210\210\210\210\236\312\255\351\100\000\001\000\031\000\001\000'
+{ printf 'ZKNN'; printf '\001\000\000\000\000\003\000\000\020\000\000\000\001\000\000\000\001\000\000\000';
+  printf '\377\000\000\000\100\000\000\000\220\001\000\000'; head -c 8 /dev/zero; } | put train_inputs net-header
+{ printf 'ZKTC\001\000\000\000\020\000\000\000\001\000\000\000\001\000\000\000'; head -c 64 /dev/zero; } |
+  put train_inputs checkpoint-start
+printf "$start_record" | put train_inputs record
+{ printf "$start_record"; printf "$start_record" | head -c 26; printf '\002\000\031\000\001\000'; } |
+  put train_inputs records-one-game
+printf "$start_record" | head -c 20 | put train_inputs record-cut
+
 # Database files: empty, one record, a record with indices beyond any move list, a size that is no
 # multiple of 16, and (with an engine) real databases built from a few games, whole and cut.
 : | put ogdb empty
@@ -90,6 +102,6 @@ if [ -n "$engine" ] && [ -x "$engine" ]; then
   done
 fi
 
-for h in epd_line san pgn ogdb xboard cmdline uci training_line; do
+for h in epd_line san pgn ogdb xboard cmdline uci training_line train_inputs; do
   echo "corpus $h: $(find "$out/$h" -type f | wc -l) files"
 done

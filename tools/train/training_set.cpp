@@ -75,33 +75,52 @@ void index_records(const TRAINING_RECORD* records, std::size_t count, double hol
   }
 }
 
-double scale_error(const std::vector<std::uint32_t>& histogram, double s) {
+namespace {
+
+struct BIN {
+  double m_score, m_result, m_count;
+};
+
+double bins_error(const std::vector<BIN>& bins, double s) {
   double sum = 0, n = 0;
-  for (std::size_t i = 0; i < histogram.size(); ++i) {
-    if (!histogram[i]) continue;
-    const double score = static_cast<double>(i / 3) - 32768.0, result = (i % 3) * 0.5;
-    const double d = result - 1.0 / (1.0 + std::exp(-score / s));
-    sum += histogram[i] * d * d;
-    n += histogram[i];
+  for (const BIN& b : bins) {
+    const double d = b.m_result - 1.0 / (1.0 + std::exp(-b.m_score / s));
+    sum += b.m_count * d * d;
+    n += b.m_count;
   }
   return n ? sum / n : 0;
 }
 
+std::vector<BIN> nonzero_bins(const std::vector<std::uint32_t>& histogram) {
+  std::vector<BIN> bins;
+  for (std::size_t i = 0; i < histogram.size(); ++i)
+    if (histogram[i])
+      bins.push_back({static_cast<double>(i / 3) - 32768.0, (i % 3) * 0.5, static_cast<double>(histogram[i])});
+  return bins;
+}
+
+}  // namespace
+
+double scale_error(const std::vector<std::uint32_t>& histogram, double s) {
+  return bins_error(nonzero_bins(histogram), s);
+}
+
 double fit_scale(const std::vector<std::uint32_t>& histogram) {
   // Golden-section search on k = 1 / s: the error is unimodal in k over any sensible range.
+  const std::vector<BIN> bins = nonzero_bins(histogram);
   double lo = 1.0 / 10000, hi = 1.0 / 20;
   const double phi = (std::sqrt(5.0) - 1) / 2;
   double a = hi - phi * (hi - lo), b = lo + phi * (hi - lo);
-  double fa = scale_error(histogram, 1 / a), fb = scale_error(histogram, 1 / b);
+  double fa = bins_error(bins, 1 / a), fb = bins_error(bins, 1 / b);
   for (int it = 0; it < 80; ++it) {
     if (fa < fb) {
       hi = b, b = a, fb = fa;
       a = hi - phi * (hi - lo);
-      fa = scale_error(histogram, 1 / a);
+      fa = bins_error(bins, 1 / a);
     } else {
       lo = a, a = b, fa = fb;
       b = lo + phi * (hi - lo);
-      fb = scale_error(histogram, 1 / b);
+      fb = bins_error(bins, 1 / b);
     }
   }
   return 2 / (lo + hi);
