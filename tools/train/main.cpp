@@ -25,6 +25,7 @@
 // dequantises) also the integer forward pass the engine runs:
 //   <fen> | float <cp> | integer <cp>
 #include <cstdlib>
+#include <iomanip>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -81,7 +82,7 @@ int evaluate_fens(const std::string& path, const std::string& fen) {
       std::cout << text << " | invalid FEN\n";
       return false;
     }
-    std::cout << text << " | float " << zk_tools::evaluate_float(net, f);
+    std::cout << text << " | float " << std::fixed << std::setprecision(2) << zk_tools::evaluate_float(net, f);
     if (integer) std::cout << " | integer " << quantised.evaluate(f);
     std::cout << "\n";
     return true;
