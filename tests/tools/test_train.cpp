@@ -3,6 +3,7 @@
 // the held-out loss, give the same bytes again, and resume to the same net.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "tools/train/features.h"
 #include "tools/train/kernels.h"
 #include "tools/train/quantised_net.h"
+#include "tools/train/shuffle.h"
 #include "tools/train/trainer.h"
 #include "tools/train/training_set.h"
 
@@ -208,6 +210,24 @@ TEST(Train, ScaleFitFindsTheScaleOfTheData) {
     histogram[(score + 32768) * 3 + 0] = static_cast<std::uint32_t>(std::lround(10000 * (1 - p)));
   }
   EXPECT_NEAR(zk_tools::fit_scale(histogram), 200.0, 1.0);
+}
+
+// The epoch's shuffle is a permutation, and the same one on any number of threads.
+TEST(Train, ShuffleIsAPermutationIndependentOfThreads) {
+  std::vector<std::uint32_t> in(100003);
+  for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<std::uint32_t>(i);
+  std::vector<std::uint32_t> out[2];
+  std::uint64_t rng[2] = {77, 77};
+  for (int t = 0; t < 2; ++t) {
+    zk_tools::WORK_POOL pool(t ? 3 : 1);
+    zk_tools::shuffle_positions(in, out[t], rng[t], pool);
+  }
+  EXPECT_EQ(out[0], out[1]);
+  EXPECT_EQ(rng[0], rng[1]);
+  EXPECT_NE(out[0], in);
+  std::vector<std::uint32_t> sorted = out[0];
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, in);
 }
 
 class TrainRun : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include "tools/train/features.h"
 #include "tools/train/quantised_net.h"
 #include "tools/train/random.h"
+#include "tools/train/shuffle.h"
 
 namespace zk_tools {
 
@@ -186,8 +187,7 @@ void TRAINER::train_batch(const std::uint32_t* positions, std::size_t count, dou
 double TRAINER::train_epoch(const RUN_OUTPUT& out, std::ostream& log) {
   const auto t0 = std::chrono::steady_clock::now();
   auto last_line = t0;
-  m_order = m_index.m_train;
-  for (std::size_t i = m_order.size(); i > 1; --i) std::swap(m_order[i - 1], m_order[random_below(m_rng, i)]);
+  shuffle_positions(m_index.m_train, m_order, m_rng, m_pool);
   const std::size_t total = m_order.size(), batch = static_cast<std::size_t>(m_settings.m_batch);
   double loss = 0;
   for (std::size_t b = 0; b < total; b += batch) {

@@ -7,11 +7,12 @@
 //   loss   = (sigmoid(out / s') - target)^2,   s' = s, or the fixed net scale when one is set,
 // out the float network's output in centipawns (tools/train/network.h).
 //
-// Reproducible: the training positions are shuffled each epoch by the run's seeded generator, each
-// batch is cut into a fixed number of pieces (CHUNKS), each piece's gradient is summed in its own
-// buffer in position order, and the buffers are added in piece order. Which thread takes which
-// piece does not matter, so the same data and settings give the same net, bit for bit, on any
-// number of threads and with either kernel build (tools/train/kernels.h).
+// Reproducible: the training positions are shuffled each epoch by the run's seeded generator
+// (tools/train/shuffle.h), each batch is cut into a fixed number of pieces (CHUNKS), each piece's
+// gradient is summed in its own buffer in position order, and the buffers are added in piece
+// order. Which thread takes which piece does not matter, so the same data and settings give the
+// same net, bit for bit, on any number of threads and with either kernel build
+// (tools/train/kernels.h).
 #pragma once
 
 #include <array>
