@@ -230,6 +230,11 @@ double TRAINER::held_out_loss() {
 
 bool TRAINER::run(const RUN_OUTPUT& out, std::ostream& log) {
   const int last = out.m_stop_after > 0 ? std::min(out.m_stop_after, m_settings.m_epochs) : m_settings.m_epochs;
+  if (!out.m_quiet && m_epoch == 0) {
+    char buf[120];
+    std::snprintf(buf, sizeof buf, "train: epoch 0 held-out loss %.6f\n", held_out_loss());
+    log << buf << std::flush;
+  }
   const auto start = std::chrono::steady_clock::now();
   const int first = m_epoch;
   while (m_epoch < last) {
