@@ -106,9 +106,13 @@ int main(int argc, char** argv) {
   output.m_net_path = "zelkora.nnue";
   std::string data, resume, checkpoint;
   int threads = static_cast<int>(std::thread::hardware_concurrency());
-  bool portable = false;
+  bool portable = false, settings_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    static const char* const run_settings[] = {"--epochs", "--hidden", "--buckets", "--activation", "--batch", "--lr",
+                                               "--lr-final", "--decay", "--lambda", "--holdout", "--seed",
+                                               "--net-scale"};
+    for (const char* name : run_settings) settings_given |= a == name;
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     const char* v = nullptr;
     if (a == "--out" && (v = value())) output.m_net_path = v;
@@ -141,6 +145,11 @@ int main(int argc, char** argv) {
   if (data.empty() || threads < 1 || output.m_stop_after < 0 || !settings.valid()) return usage();
   output.m_checkpoint_path = checkpoint.empty() ? output.m_net_path + ".ckpt" : checkpoint;
 
+  if (!resume.empty() && settings_given) {
+    std::cerr << "train: a resumed run keeps the settings of its checkpoint; only --out, --checkpoint, --threads,\n"
+                 "       --stop-after, --portable and --quiet go with --resume\n";
+    return 2;
+  }
   std::string error;
   zk_tools::CHECKPOINT saved;
   if (!resume.empty()) {
