@@ -17,6 +17,7 @@
 #include "tools/common/training_record.h"
 #include "tools/train/checkpoint.h"
 #include "tools/train/features.h"
+#include "tools/train/file_bytes.h"
 #include "tools/train/kernels.h"
 #include "tools/train/quantised_net.h"
 #include "tools/train/shuffle.h"

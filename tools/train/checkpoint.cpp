@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "tools/train/file_bytes.h"
 #include "tools/train/quantised_net.h"
 
 namespace zk_tools {

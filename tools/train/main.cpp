@@ -33,6 +33,7 @@
 #include "core/board.h"
 #include "tools/train/checkpoint.h"
 #include "tools/train/features.h"
+#include "tools/train/file_bytes.h"
 #include "tools/train/quantised_net.h"
 #include "tools/train/trainer.h"
 #include "tools/train/training_set.h"

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
-#include "core/file_replacement.h"
 #include "core/zk_assert.h"
+#include "tools/train/file_bytes.h"
 
 namespace zk_tools {
 
@@ -171,44 +170,6 @@ int QUANTISED_NET::evaluate(const POSITION_FEATURES& f) const {
   const std::int32_t s = static_cast<std::int32_t>(sum);
   const std::int64_t v = (m_shape.m_activation == ACTIVATION::SCRELU ? s / NET_QA : s) + m_out_bias[bucket];
   return static_cast<int>(v * NET_SCALE / (NET_QA * NET_QB));
-}
-
-bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out, std::size_t max_size,
-                     std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + path;
-    return false;
-  }
-  out.clear();
-  char buf[1 << 16];
-  while (in) {
-    in.read(buf, sizeof buf);
-    out.insert(out.end(), buf, buf + in.gcount());
-    if (out.size() > max_size) {
-      error = path + " is too large";
-      return false;
-    }
-  }
-  if (in.bad()) {
-    error = "cannot read " + path;
-    return false;
-  }
-  return true;
-}
-
-bool write_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
-  FILE_REPLACEMENT file(path);
-  if (!file.is_open()) {
-    error = file.error();
-    return false;
-  }
-  file.stream().write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!file.commit()) {
-    error = file.error();
-    return false;
-  }
-  return true;
 }
 
 bool write_net_file(const std::string& path, const QUANTISED_NET& net, std::string& error) {

@@ -48,10 +48,4 @@ struct QUANTISED_NET {
 bool write_net_file(const std::string& path, const QUANTISED_NET& net, std::string& error);
 bool read_net_file(const std::string& path, QUANTISED_NET& net, std::string& error);
 
-// Reads a whole file into memory (at most max_size bytes); false with a reason.
-bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out, std::size_t max_size,
-                     std::string& error);
-// Writes bytes atomically.
-bool write_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error);
-
 }  // namespace zk_tools
