@@ -12,8 +12,12 @@ namespace portable {
 
 #if defined(__x86_64__) || defined(__i386__)
 #define ZK_TRAIN_AVX2 1
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace avx2 {
 #include "tools/train/kernels_body.inc"
 
@@ -75,7 +79,11 @@ void backward_fast(float g, const float* h_us, const float* h_them, const float*
   }
 }
 }  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif
 
 const TRAIN_KERNELS& portable_kernels() {
