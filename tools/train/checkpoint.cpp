@@ -104,6 +104,7 @@ std::vector<std::uint8_t> CHECKPOINT::file_bytes() const {
   w.f64(s.m_holdout);
   w.u64(s.m_seed);
   w.f64(s.m_net_scale);
+  w.u32(static_cast<std::uint32_t>(s.m_rounded_epochs));
   w.u32(static_cast<std::uint32_t>(m_epoch));
   w.u64(m_step);
   w.u64(m_rng);
@@ -151,6 +152,9 @@ bool CHECKPOINT::parse(const std::uint8_t* data, std::size_t size, std::string& 
   s.m_holdout = r.f64();
   s.m_seed = r.u64();
   s.m_net_scale = r.f64();
+  const std::uint32_t rounded = r.u32();
+  if (rounded > epochs) return false;
+  s.m_rounded_epochs = static_cast<int>(rounded);
   const std::uint32_t epoch = r.u32();
   m_step = r.u64();
   m_rng = r.u64();

@@ -1,7 +1,8 @@
 // The trainer's checkpoint: everything a run needs to go on after its last finished epoch and end
 // with the same net as an uninterrupted run. Written after every epoch (atomically).
 //
-// Layout, little-endian: "ZKTC", u32 version 1; the settings (train_settings.h); u32 epochs done,
+// Layout, little-endian: "ZKTC", u32 version 1; the settings (train_settings.h, in the order of
+// CHECKPOINT::file_bytes); u32 epochs done,
 // u64 optimiser steps done, u64 random generator state; u64 records in the data file and u64
 // training positions (a resume refuses other data); 256 f64 run scales; then P f32 parameters, P
 // f32 first moments, P f32 second moments (P from the shape); u64 FNV-1a 64 hash of all bytes

@@ -3,7 +3,7 @@
 //   zelkora-train DATA [--out NET] [--checkpoint FILE] [--threads N] [--epochs N] [--hidden N]
 //                 [--buckets B] [--activation screlu|crelu] [--batch N] [--lr X] [--lr-final R]
 //                 [--decay X] [--lambda L] [--holdout F] [--seed N] [--net-scale S]
-//                 [--stop-after E] [--portable] [--quiet]
+//                 [--rounded-epochs K] [--stop-after E] [--portable] [--quiet]
 //   zelkora-train DATA --resume FILE [--out NET] [--checkpoint FILE] [--threads N] [--stop-after E]
 //   zelkora-train --eval NET_OR_CHECKPOINT FEN|-
 //
@@ -13,6 +13,10 @@
 // --lr-final 0.003 of it, --decay 0.01, --lambda 0.5 (the weight of the game result against the
 // search score in the target), --holdout 0.05 of the games, --seed 1, all cores.
 // --net-scale S fixes the scale of the prediction sigmoid(out / S) (default: each run's fitted s).
+// The last --rounded-epochs K epochs (default 1) train with the output weights rounded to the net
+// file's steps of 1/64 (the float weights move straight through the rounding), so that the rest of
+// the net learns around it. (Rounding the output weights of a 256-wide net after training moves its
+// output by about 9 cp on average; the feature weights' rounding by about 2.)
 // After every epoch the quantised net is written to NET (default zelkora.nnue) and the checkpoint
 // to FILE (default NET.ckpt); --resume FILE goes on from such a checkpoint with its own settings
 // (the data must be the same file), --stop-after E stops after epoch E (to split a run), --portable
@@ -44,7 +48,7 @@ int usage() {
   std::cerr << "usage: zelkora-train DATA [--out NET] [--checkpoint FILE] [--threads N] [--epochs N] [--hidden N]\n"
                "                     [--buckets B] [--activation screlu|crelu] [--batch N] [--lr X] [--lr-final R]\n"
                "                     [--decay X] [--lambda L] [--holdout F] [--seed N] [--net-scale S]\n"
-               "                     [--stop-after E] [--portable] [--quiet]\n"
+               "                     [--rounded-epochs K] [--stop-after E] [--portable] [--quiet]\n"
                "       zelkora-train DATA --resume FILE [--out NET] [--checkpoint FILE] [--threads N] [--stop-after E]\n"
                "       zelkora-train --eval NET_OR_CHECKPOINT FEN|-\n";
   return 2;
@@ -112,7 +116,7 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     static const char* const run_settings[] = {"--epochs", "--hidden", "--buckets", "--activation", "--batch", "--lr",
                                                "--lr-final", "--decay", "--lambda", "--holdout", "--seed",
-                                               "--net-scale"};
+                                               "--net-scale", "--rounded-epochs"};
     for (const char* name : run_settings) settings_given |= a == name;
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     const char* v = nullptr;
@@ -137,6 +141,7 @@ int main(int argc, char** argv) {
     else if (a == "--holdout" && (v = value())) settings.m_holdout = std::atof(v);
     else if (a == "--seed" && (v = value())) settings.m_seed = std::strtoull(v, nullptr, 10);
     else if (a == "--net-scale" && (v = value())) settings.m_net_scale = std::atof(v);
+    else if (a == "--rounded-epochs" && (v = value())) settings.m_rounded_epochs = std::atoi(v);
     else if (a == "--stop-after" && (v = value())) output.m_stop_after = std::atoi(v);
     else if (a == "--portable") portable = true;
     else if (a == "--quiet") output.m_quiet = true;

@@ -22,11 +22,15 @@ struct TRAIN_SETTINGS {
   // The scale of the prediction sigmoid(output / s): 0 takes each run's fitted s; a value fixes it
   // (for data of runs whose scores are on different scales, to keep the net on one of them).
   double m_net_scale = 0;
+  // The last epochs that see the output weights rounded to the net file's steps (1 / QB) in their
+  // forward and backward passes (the float weights take the steps, straight through): the rest of
+  // the net learns around the rounding, so the engine's integer net loses less to it.
+  int m_rounded_epochs = 1;
 
   bool valid() const {
     return m_shape.valid() && m_epochs >= 1 && m_epochs <= 100000 && m_batch >= 1 && m_batch <= (1 << 24) &&
            m_lambda >= 0 && m_lambda <= 1 && m_holdout >= 0 && m_holdout < 1 && m_net_scale >= 0 &&
-           m_net_scale < 1e6 && m_adam.m_lr > 0 && m_adam.m_lr < 10 && m_adam.m_final_ratio >= 0 &&
+           m_net_scale < 1e6 && m_rounded_epochs >= 0 && m_rounded_epochs <= m_epochs && m_adam.m_lr > 0 && m_adam.m_lr < 10 && m_adam.m_final_ratio >= 0 &&
            m_adam.m_final_ratio <= 1 && m_adam.m_decay >= 0 && m_adam.m_decay < 1 && m_adam.m_beta1 >= 0 &&
            m_adam.m_beta1 < 1 && m_adam.m_beta2 >= 0 && m_adam.m_beta2 < 1 && m_adam.m_eps > 0 && m_adam.m_eps < 1;
   }

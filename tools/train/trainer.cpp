@@ -54,6 +54,7 @@ void TRAINER::start(const TRAIN_SETTINGS& settings, const std::array<double, RUN
   m_adam.resize(m_net.m_params.size());
   m_epoch = 0;
   m_step = 0;
+  m_rounding = false;
   const std::size_t p = m_net.m_params.size();
   m_chunk_grad.assign(CHUNKS, std::vector<float>(p, 0.0f));
   m_touched.assign(CHUNKS, std::vector<std::uint8_t>(NET_INPUTS, 0));
@@ -97,6 +98,19 @@ std::uint64_t TRAINER::batches_per_epoch() const {
   return (m_index.m_train.size() + b - 1) / b;
 }
 
+const float* TRAINER::output_weights(int bucket) const {
+  return m_rounding ? m_rounded_out.data() + 2 * static_cast<std::size_t>(m_settings.m_shape.m_hidden) * bucket
+                    : m_net.out_weights(bucket);
+}
+
+void TRAINER::round_output_weights() {
+  const float* w = m_net.out_weights(0);
+  m_rounded_out.resize(m_net.out_bias_offset() - m_net.out_weight_offset());
+  // As the quantiser rounds them, so the file holds exactly the weights these passes saw.
+  for (std::size_t i = 0; i < m_rounded_out.size(); ++i)
+    m_rounded_out[i] = static_cast<float>(std::lround(static_cast<double>(w[i]) * NET_QB) / static_cast<double>(NET_QB));
+}
+
 double TRAINER::position(const TRAINING_RECORD& r, SCRATCH& s, float* grad, std::uint8_t* touched) {
   POSITION_FEATURES& f = s.m_features;
   record_features(r, f);
@@ -105,7 +119,7 @@ double TRAINER::position(const TRAINING_RECORD& r, SCRATCH& s, float* grad, std:
   m_kernels.accumulate(s.m_h_us.data(), m_net.ft_bias(), m_net.ft_weights(), f.m_us, f.m_count, n);
   m_kernels.accumulate(s.m_h_them.data(), m_net.ft_bias(), m_net.ft_weights(), f.m_them, f.m_count, n);
   const int bucket = output_bucket(f.m_count, m_settings.m_shape.m_buckets);
-  const float* w = m_net.out_weights(bucket);
+  const float* w = output_weights(bucket);
   const double out =
       (static_cast<double>(m_kernels.output(s.m_h_us.data(), s.m_h_them.data(), w, n, act)) + m_net.out_bias(bucket)) *
       NET_SCALE;
@@ -182,12 +196,15 @@ void TRAINER::train_batch(const std::uint32_t* positions, std::size_t count, dou
       m_adam.update(m_settings.m_adam, m_net.m_params.data(), sum, begin, end, m_step, lr);
     }
   });
+  if (m_rounding) round_output_weights();
 }
 
 double TRAINER::train_epoch(const RUN_OUTPUT& out, std::ostream& log) {
   const auto t0 = std::chrono::steady_clock::now();
   auto last_line = t0;
   shuffle_positions(m_index.m_train, m_order, m_rng, m_pool);
+  m_rounding = m_epoch >= m_settings.m_epochs - m_settings.m_rounded_epochs;
+  if (m_rounding) round_output_weights();
   const std::size_t total = m_order.size(), batch = static_cast<std::size_t>(m_settings.m_batch);
   double loss = 0;
   for (std::size_t b = 0; b < total; b += batch) {

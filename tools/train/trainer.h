@@ -75,6 +75,9 @@ class TRAINER {
   // Loss of one position; with grad set, its gradient is added there (the chunk's buffer).
   double position(const TRAINING_RECORD& r, SCRATCH& s, float* grad, std::uint8_t* touched);
   void train_batch(const std::uint32_t* positions, std::size_t count, double& loss_sum);
+  // The output weights the passes use (rounded or not), and the rounded copy brought up to date.
+  const float* output_weights(int bucket) const;
+  void round_output_weights();
 
   const TRAINING_RECORD* m_records;
   const TRAINING_SET_INDEX& m_index;
@@ -93,6 +96,8 @@ class TRAINER {
   std::vector<std::vector<std::uint8_t>> m_touched;   // [CHUNKS][768] feature rows with a gradient
   std::vector<std::unique_ptr<SCRATCH>> m_scratch;    // one a worker
   std::vector<double> m_chunk_loss;
+  bool m_rounding = false;              // this epoch's passes see the output weights rounded
+  std::vector<float> m_rounded_out;     // [B][2N]: the output weights rounded to the file's steps
 };
 
 }  // namespace zk_tools
