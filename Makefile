@@ -9,6 +9,7 @@
 #   make fuzz               build the libFuzzer harnesses (clang++) and their seed corpora
 #   make fuzz-smoke         run every harness for FUZZ_TIME seconds (60); fails on any finding
 #   make install [PREFIX=/usr/local]   install the engine as $(PREFIX)/bin/zelkora
+#   make EXE=path [CXX=...]  only the release engine, at path (as testing frameworks build it)
 #   make clean              remove the build directories
 
 BUILD_DIR    ?= build
@@ -25,12 +26,24 @@ CMAKE        ?= cmake
 CTEST        ?= ctest
 ARGS         ?=
 
-.PHONY: all build run test test-sanitize test-tsan uci-client bench install clean help fuzz fuzz-smoke deps deps-fuzz
+.PHONY: all exe build run test test-sanitize test-tsan uci-client bench install clean help fuzz fuzz-smoke deps deps-fuzz
 
+# With EXE the default target builds the release engine alone and copies it there: no tests, no
+# package installation (testing frameworks run `make EXE=... [CXX=...] [EVALFILE=...]`).
+ifdef EXE
+all: exe
+else
 all: build
+endif
+
+EXE_DIR ?= build-exe
+exe:
+	$(CMAKE) -S . -B $(EXE_DIR) -DCMAKE_BUILD_TYPE=Release -DZELKORA_TESTS=OFF -DCMAKE_CXX_COMPILER=$(CXX)
+	$(CMAKE) --build $(EXE_DIR) -j $(JOBS) --target zelkora
+	cp $(EXE_DIR)/zelkora $(EXE)
 
 help:
-	@sed -n '3,12s/^# \{0,1\}//p' $(firstword $(MAKEFILE_LIST))
+	@sed -n '3,13s/^# \{0,1\}//p' $(firstword $(MAKEFILE_LIST))
 
 # Missing Debian packages are installed when run as root; otherwise the exact command is printed.
 deps:
@@ -96,4 +109,4 @@ install: $(BUILD_DIR)/CMakeCache.txt
 	$(CMAKE) --install $(BUILD_DIR) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR) $(FUZZ_DIR) $(EXE_DIR)

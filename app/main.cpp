@@ -15,6 +15,7 @@
 #include "xboard/xboard_mode.h"
 #include "book/ogdb.h"
 #include "book/opening_db_generator.h"
+#include "full/bench.h"
 #include "core/zk_assert.h"
 
 int main(int argc, char** argv) {
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
     case MODE_GEN_OGDB:
       return generate_opening_db(param.m_pgn_file, param.m_ogdb_out_file,
                                  static_cast<unsigned>(param.m_max_depth));
+    case MODE_BENCH:
+      full::print_bench(std::cout, param.m_bench_depth > 0 ? param.m_bench_depth : full::FULL_BENCH_DEPTH);
+      return 0;
     case MODE_DEBUG: {
       OGDB probe;
       probe.read("ogdb");

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "bench/full_bench.h"
+#include "full/bench.h"
 #include "bench/search_positions.h"
 
 namespace {
@@ -33,9 +33,9 @@ bool parse_max_depth(const std::string& text, int& depth) {
 }  // namespace
 
 // `search --engine full [DEPTH] [--threads N]`: the full engine's fixed-depth run; with one thread
-// and the default depth the total is compared with FULL_SEARCH_SIGNATURE.
+// and the default depth the total is compared with full::FULL_BENCH_SIGNATURE.
 int bench_full_search(int argc, char** argv) {
-  int depth = FULL_SEARCH_DEPTH, threads = 1;
+  int depth = full::FULL_BENCH_DEPTH, threads = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--engine" && i + 1 < argc && std::string(argv[i + 1]) == "full") {
@@ -50,30 +50,16 @@ int bench_full_search(int argc, char** argv) {
       return 2;
     }
   }
-  full::FULL_ENGINE engine;
-  std::string message;
-  engine.set_option("Hash", "16", message);
-  engine.set_option("Threads", std::to_string(threads), message);
-  std::uint64_t total = 0;
-  double total_ms = 0;
-  for (const SEARCH_POSITION& p : SEARCH_POSITIONS) {
-    MOVE best = MOVE();
-    const double start = wall_ms();
-    const std::uint64_t nodes = full_search_position_nodes(engine, p.fen, depth, &best);
-    const double ms = wall_ms() - start;
-    total += nodes;
-    total_ms += ms;
-    std::cout << nodes << "\t" << best << "\t" << static_cast<long long>(ms + 0.5) << " ms\t" << p.note << std::endl;
-  }
-  const double nps = total_ms > 0 ? static_cast<double>(total) * 1000.0 / total_ms : 0.0;
+  const full::BENCH_RESULT r = full::run_bench(depth, threads, &std::cout);
+  const std::uint64_t total = r.m_nodes;
   std::cout << "full engine, depth " << depth << ", threads " << threads << std::endl;
   std::cout << "nodes " << total << std::endl;
-  std::cout << "time " << static_cast<long long>(total_ms + 0.5) << " ms" << std::endl;
-  std::cout << "nps " << static_cast<long long>(nps + 0.5) << std::endl;
-  if (depth != FULL_SEARCH_DEPTH || threads != 1) return 0;
-  const bool same = total == FULL_SEARCH_SIGNATURE;
+  std::cout << "time " << static_cast<long long>(r.m_ms + 0.5) << " ms" << std::endl;
+  std::cout << "nps " << r.nps() << std::endl;
+  if (depth != full::FULL_BENCH_DEPTH || threads != 1) return 0;
+  const bool same = total == full::FULL_BENCH_SIGNATURE;
   std::cout << (same ? "signature matches" : "SIGNATURE DIFFERS: expected ")
-            << (same ? std::string() : std::to_string(FULL_SEARCH_SIGNATURE)) << std::endl;
+            << (same ? std::string() : std::to_string(full::FULL_BENCH_SIGNATURE)) << std::endl;
   return same ? 0 : 1;
 }
 

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int MAX_WORKERS = 20;
 constexpr int MIN_DEPTH_LIMIT = 2;
+constexpr int MAX_BENCH_DEPTH = 30;
 
 // atoi's reading of a number, saturated to the int range instead of overflowing.
 int parse_int(const char* text) {
@@ -54,7 +55,8 @@ PARAM::PARAM(int argc, char** argv)
       m_engine_given(false),
       m_hash_mb(DEFAULT_HASH_MB),
       m_threads(1),
-      m_move_time_ms(0) {
+      m_move_time_ms(0),
+      m_bench_depth(0) {
   m_seed = static_cast<int>(std::time(nullptr) % 1000000);
 
   // 1. Options and the command word, then the command's parameters. Every branch steps past at
@@ -62,8 +64,16 @@ PARAM::PARAM(int argc, char** argv)
   while (m_cur_arg < m_argc) {
     if (m_mode == MODE_NONE) {
       parse_word();
+    } else if (is_word("--help")) {
+      write_help(std::cout, m_program_name);
+      end_process(0);
     } else if (m_mode == MODE_EPD) {
       m_epd_file = m_argv[m_cur_arg];
+      ++m_cur_arg;
+    } else if (m_mode == MODE_BENCH && m_bench_depth == 0) {
+      const int depth = parse_int(m_argv[m_cur_arg]);
+      if (depth < 1 || depth > MAX_BENCH_DEPTH) usage(std::cout);
+      m_bench_depth = depth;
       ++m_cur_arg;
     } else {
       usage(std::cout);  // nothing may follow a complete command
@@ -149,6 +159,12 @@ void PARAM::parse_word() {
   } else if (is_word("self")) {
     m_mode = MODE_SELF;
     ++m_cur_arg;
+  } else if (is_word("bench")) {
+    m_mode = MODE_BENCH;
+    ++m_cur_arg;
+  } else if (is_word("help")) {
+    write_help(std::cout, m_program_name);
+    end_process(0);
   } else {
     usage(std::cout);
   }
@@ -210,4 +226,37 @@ void PARAM::write_usage(std::ostream& out, const std::string& program_name) {
     out << '\t' << std::left << std::setw(28) << line.option << line.description << std::endl;
   }
   out.flags(flags);
+}
+
+void PARAM::write_help(std::ostream& out, const std::string& program_name) {
+  out << "Usage: " << program_name << " [options] [MODE [mode parameters]]\n"
+      << "\n"
+      << "Modes:\n"
+      << "  xboard               the xboard (CECP) engine protocol on standard input (the default)\n"
+      << "  uci                  the UCI engine protocol (the full engine unless --engine classic)\n"
+      << "  epd FILE             search every position of an EPD test suite and score the answers\n"
+      << "  self                 play one game of random moves and print it (with --seed)\n"
+      << "  gen_ogdb PGN OUT     build an opening database from a PGN collection\n"
+      << "  debug                check that the opening database file \"ogdb\" loads\n"
+      << "  bench [DEPTH]        the full engine's fixed-depth bench: its node count and speed\n"
+      << "  help                 this text (also --help after a mode)\n"
+      << "\n"
+      << "Options (before the mode):\n"
+      << "  --engine classic|full   the engine of the xboard and epd modes (classic by default)\n"
+      << "  --hash MB               the full engine's transposition table (default 64)\n"
+      << "  --threads N             the full engine's search threads (default 1)\n"
+      << "  --move_time MS          the epd mode's time per position (default: the depth range)\n"
+      << "  --max_depth N           the deepest iteration (default 7)\n"
+      << "  --min_depth N           the first iteration that may answer (default 3)\n"
+      << "  --tt_bits N             the classic engine's table has 2^N entries\n"
+      << "  --seed N                the random seed (self mode, random openings)\n"
+      << "  --ogdb FILE             the opening database to play from\n"
+      << "  -j N                    the epd mode's worker threads (0 to 20)\n"
+      << "  --debug_file FILE       a transcript of every line read and written (xboard, uci)\n"
+      << "  --trace N               the classic search writes trace lines for nodes up to ply N\n"
+      << "  --help                  the short usage text\n"
+      << "\n"
+      << "At the UCI prompt besides the protocol: d (the board), eval (the evaluation), bench [DEPTH],\n"
+      << "legalmoves. The README describes every option of both protocols.\n";
+  out.flush();
 }

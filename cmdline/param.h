@@ -22,6 +22,11 @@
 // "--move_time MS" choose and size the engine; numbers outside their range are taken as its nearest
 // end. The usage text does not list them.
 //
+// "bench [DEPTH]" runs the full engine's bench (depth 1 to 30, FULL_BENCH_DEPTH without one; any
+// other word after it prints the usage text). "help", or "--help" after a command word, writes every
+// mode and option of the program (write_help) and ends the process with status 0; "--help" before
+// any command word keeps the usage text.
+//
 // After the constructor, m_mode is never MODE_NONE, both depths are at least 2 and
 // m_min_depth <= m_max_depth. An empty argument vector reads as a command line without arguments.
 #pragma once
@@ -36,6 +41,7 @@ constexpr int MODE_SELF = 3;
 constexpr int MODE_GEN_OGDB = 4;
 constexpr int MODE_DEBUG = 5;
 constexpr int MODE_UCI = 6;
+constexpr int MODE_BENCH = 7;
 
 class PARAM {
  public:
@@ -64,6 +70,7 @@ class PARAM {
   int m_hash_mb;       // "--hash": the full engine's table, MB (1 to MAX_HASH_MB)
   int m_threads;       // "--threads": the full engine's search threads (1 to MAX_THREADS)
   int m_move_time_ms;  // "--move_time": the epd mode's time per position, ms; 0: the depth range
+  int m_bench_depth;   // "bench DEPTH"; 0: the bench's own depth
 
   static constexpr int DEFAULT_HASH_MB = 64;
   static constexpr int MAX_HASH_MB = 65536;
@@ -81,6 +88,8 @@ class PARAM {
 
   // The usage text itself.
   static void write_usage(std::ostream& out, const std::string& program_name);
+  // Every mode and option of the program, for people who have no README at hand.
+  static void write_help(std::ostream& out, const std::string& program_name);
 
  private:
   void parse_word();

@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "core/zk_assert.h"
+#include "full/bench.h"
+#include "full/describe.h"
 #include "movegen/move_maker.h"
 #include "notation/coordinate.h"
 #include "search/clock_budget.h"
@@ -99,7 +101,8 @@ namespace {
 
 bool is_command(const std::string& word) {
   static const char* const COMMANDS[] = {"uci",  "debug", "isready", "setoption", "register", "ucinewgame",
-                                         "position", "go", "stop", "ponderhit", "quit", "legalmoves"};
+                                         "position", "go", "stop", "ponderhit", "quit", "legalmoves",
+                                         "bench", "d", "eval"};
   return std::any_of(std::begin(COMMANDS), std::end(COMMANDS), [&](const char* c) { return word == c; });
 }
 
@@ -128,6 +131,20 @@ const GO_KEYWORD* go_keyword(const std::string& word) {
   for (const GO_KEYWORD& k : GO_KEYWORDS)
     if (word == k.word) return &k;
   return nullptr;
+}
+
+constexpr int MAX_BENCH_DEPTH = 30;
+
+std::string describe_board(const BOARD& board) {
+  std::ostringstream text;
+  full::write_board(text, board);
+  return text.str();
+}
+
+std::string describe_evaluation(const BOARD& board) {
+  std::ostringstream text;
+  full::write_evaluation(text, board);
+  return text.str();
 }
 
 }  // namespace
@@ -271,6 +288,11 @@ bool UCI::handle(const std::string& line) {
   } else if (command == "legalmoves") {
     no_arguments();
     cmd_legalmoves();
+  } else if (command == "bench") {
+    cmd_bench(words, first);
+  } else if (command == "d" || command == "eval") {
+    no_arguments();
+    say_text(command == "d" ? describe_board(m_session.board()) : describe_evaluation(m_session.board()));
   } else if (command == "quit") {
     finish_search();
     return false;
@@ -631,6 +653,30 @@ void UCI::cmd_legalmoves() {
   std::string text = "legalmoves";
   for (const MOVE m : m_session.legal_moves()) text += " " + GAME_SESSION::move_text(board, m);
   info_string(text);
+}
+
+void UCI::cmd_bench(const std::vector<std::string>& words, std::size_t first) {
+  int depth = full::FULL_BENCH_DEPTH;
+  if (first < words.size()) {
+    std::int64_t n = 0;
+    if (parse_number(words[first], n) && n >= 1 && n <= MAX_BENCH_DEPTH) depth = static_cast<int>(n);
+    else info_string("bench depth " + quote_input(words[first]) + " is not 1 to " + std::to_string(MAX_BENCH_DEPTH) + ": using " + std::to_string(depth));
+    if (first + 1 < words.size()) info_string("ignored: " + quote_input(join(words, first + 1, words.size())));
+  }
+  finish_search();  // a search beside it would share the cores and spoil both figures
+  std::ostringstream text;
+  full::print_bench(text, depth);
+  say_text(text.str());
+}
+
+void UCI::say_text(const std::string& text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    say(text.substr(at, end - at));
+    at = end + 1;
+  }
 }
 
 void UCI::finish_search() {

@@ -7,7 +7,10 @@
 // Commands: uci, isready, setoption, ucinewgame, position, go, stop, ponderhit, quit, debug and
 // register (accepted, without effect), and the extension "legalmoves", which answers
 // "info string legalmoves" followed by the legal moves of the current position in generation order
-// (clients check moves against the engine's own list with it).
+// (clients check moves against the engine's own list with it). For people and testers: "d" writes
+// the board, its FEN and key, "eval" the full engine's static evaluation with each piece's share
+// (full/describe.h), and "bench [DEPTH]" stops any search and runs the full engine's bench
+// (full/bench.h), ending with the line "N nodes N nps".
 //
 // go: the clock words (wtime, btime, winc, binc, movestogo) and movetime become the soft and hard
 // budgets of CLOCK_BUDGET, nodes a node budget; depth is the last iteration; mate N searches up to
@@ -128,6 +131,7 @@ class UCI {
   void cmd_stop();
   void cmd_ponderhit();
   void cmd_legalmoves();
+  void cmd_bench(const std::vector<std::string>& words, std::size_t first);
 
   // Starts the search of go in the current position (or answers from the book).
   void start_search(const UCI_GO& go, SEARCH_LIMITS::CLOCK::time_point received);
@@ -146,6 +150,8 @@ class UCI {
   // Writes one line to the output (and the log) under the output mutex.
   void say(const std::string& line);
   void info_string(const std::string& text);
+  // say for each line of text (a final line break ends the last line, it adds no empty one).
+  void say_text(const std::string& text);
 
   std::istream& m_input;
   std::ostream& m_output;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "full/bench.h"
 #include "tests/engine_process.h"
 
 namespace {
@@ -82,6 +83,13 @@ TEST(CommandLine, ExitStatusAndMessages) {
       {{"uci", "extra"}, 0, exact(USAGE), exact("")},
       {{"--engine", "strong", "uci"}, 0, exact(USAGE), exact("")},  // only classic and full
       {{"--engine"}, 0, exact(USAGE), exact("")},
+      {{"bench", "0"}, 0, exact(USAGE), exact("")},
+      {{"bench", "31"}, 0, exact(USAGE), exact("")},
+      {{"bench", "5", "6"}, 0, exact(USAGE), exact("")},
+      // The long help names today's modes; --help before a mode keeps the usage text.
+      {{"help"}, 0, contains("  bench [DEPTH]"), exact("")},
+      {{"uci", "--help"}, 0, contains("  uci  "), exact("")},
+      {{"--engine", "full", "epd", "--help"}, 0, contains("--engine classic|full"), exact("")},
       // Worker counts: 0 to 20 pass, anything else is refused with status 1.
       {{"-j", "21"}, 1, exact(""), exact(THREADS_REFUSED)},
       {{"-j", "-1"}, 1, exact(""), exact(THREADS_REFUSED)},
@@ -120,6 +128,19 @@ TEST(CommandLine, ExitStatusAndMessages) {
     expect_text("stdout", c.out, run.out);
     expect_text("stderr", c.err, run.err);
   }
+}
+
+// The testers' bench: the full engine's signature, and its "N nodes N nps" as the very last line.
+TEST(CommandLine, BenchEndsWithTheSignatureLine) {
+  const ENGINE_RUN run = run_engine({"bench"}, ENGINE_RUN_OPTIONS());
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_FALSE(run.out.empty());
+  EXPECT_EQ(run.out.back(), '\n');
+  const std::string last = run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1);
+  const std::string nodes = std::to_string(full::FULL_BENCH_SIGNATURE) + " nodes ";
+  EXPECT_EQ(last.compare(0, nodes.size(), nodes), 0) << last;
+  EXPECT_EQ(last.substr(last.size() - 5), " nps\n") << last;
 }
 
 }  // namespace

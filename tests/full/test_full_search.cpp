@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/full_bench.h"
+#include "full/bench.h"
 #include "tests/full/full_test_util.h"
 
 using namespace full_test;
@@ -131,8 +131,8 @@ TEST(FullSearch, SameSearchesAfterNewGameCountTheSameNodes) {
 
 TEST(FullSearch, BenchSignature) {
   // Every change of the full search changes this figure; the commit that does says `Bench: N` and
-  // updates FULL_SEARCH_SIGNATURE (bench/search_positions.h).
-  EXPECT_EQ(full_search_signature(), FULL_SEARCH_SIGNATURE);
+  // updates FULL_BENCH_SIGNATURE (full/bench.h).
+  EXPECT_EQ(full::run_bench().m_nodes, full::FULL_BENCH_SIGNATURE);
 }
 
 TEST(FullSearch, LimitsStopTheSearchWithALegalMove) {

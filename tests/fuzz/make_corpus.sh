@@ -18,7 +18,7 @@ out="${1:?usage: make_corpus.sh OUT_DIR [DATA_DIR] [ENGINE]}"
 data="${2:-$src/tests/data}"
 engine="${3:-}"
 
-for h in epd_line san pgn ogdb xboard cmdline uci training_line train_inputs; do mkdir -p "$out/$h"; done
+for h in epd_line san pgn ogdb xboard cmdline uci training_line training_record train_inputs; do mkdir -p "$out/$h"; done
 
 # Writes stdin to OUT_DIR/<harness>/seed-<name>.
 put() { cat >"$out/$1/seed-$2"; }
@@ -68,6 +68,8 @@ for f in "$here"/seeds/cmdline/*.args; do
 done
 for f in "$here"/seeds/pgn/*.pgn; do [ -e "$f" ] && put pgn "hand-$(basename "$f" .pgn)" <"$f"; done
 for f in "$here"/seeds/training/*.txt; do [ -e "$f" ] && put training_line "$(basename "$f" .txt)" <"$f"; done
+# Training records: text lines and the same positions as 32-byte records.
+for f in "$here"/seeds/record/*; do [ -e "$f" ] && put training_record "$(basename "$f")" <"$f"; done
 
 # The trainer's files: a network file's header (hidden 16, one bucket), a checkpoint's start, and
 # records of the start position (one, two of one game, and one cut short).
@@ -102,6 +104,6 @@ if [ -n "$engine" ] && [ -x "$engine" ]; then
   done
 fi
 
-for h in epd_line san pgn ogdb xboard cmdline uci training_line train_inputs; do
+for h in epd_line san pgn ogdb xboard cmdline uci training_line training_record train_inputs; do
   echo "corpus $h: $(find "$out/$h" -type f | wc -l) files"
 done

@@ -5,7 +5,7 @@
 #   run_fuzz.sh BUILD_DIR SECONDS [HARNESS ...]
 #
 # HARNESS names are those of tests/fuzz/CMakeLists.txt (epd_line san pgn ogdb xboard cmdline uci
-# training_line train_inputs); without names all nine run. FUZZ_JOBS harnesses run at a time (default: half
+# training_line training_record train_inputs); without names all of them run. FUZZ_JOBS harnesses run at a time (default: half
 # the processors, at least 1, at most 8), one process each. Each harness grows its corpus in BUILD_DIR/corpus/NAME
 # (seeded by make_corpus.sh when missing), writes failing inputs to BUILD_DIR/artifacts/ and its
 # output to BUILD_DIR/fuzz-logs/NAME.log; the last libFuzzer lines of each are printed at the end.
@@ -16,7 +16,7 @@ build="$(cd "${1:?usage: run_fuzz.sh BUILD_DIR SECONDS [HARNESS ...]}" && pwd)"
 seconds="${2:?usage: run_fuzz.sh BUILD_DIR SECONDS [HARNESS ...]}"
 shift 2
 harnesses=("$@")
-[ "${#harnesses[@]}" -gt 0 ] || harnesses=(epd_line san pgn ogdb xboard cmdline uci training_line train_inputs)
+[ "${#harnesses[@]}" -gt 0 ] || harnesses=(epd_line san pgn ogdb xboard cmdline uci training_line training_record train_inputs)
 
 procs="$(nproc 2>/dev/null || echo 2)"
 jobs="${FUZZ_JOBS:-$(( procs / 2 ))}"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "full/bench.h"
 #include "tests/uci_test_util.h"
 
 namespace {
@@ -66,6 +67,23 @@ TEST(UciFull, OptionsActOnTheFullEngineAndTheClassicOneIsAChoiceAway) {
   lines = uci.read_until("bestmove");
   EXPECT_TRUE(starts_with(lines[lines.size() - 2], "info depth 4 seldepth ")) << lines[lines.size() - 2];
   EXPECT_EQ(uci.exchange({"setoption name Engine value strong"}).size(), 1u);
+}
+
+// The people's and testers' commands at the prompt: d and eval describe the current position,
+// bench runs the same node count as the bench in-process and ends with "N nodes N nps".
+TEST(UciFull, BoardEvaluationAndBenchCommands) {
+  FULL_UCI uci;
+  std::vector<std::string> d = uci.exchange({"position startpos moves e2e4 e7e5 g1f3", "d"});
+  EXPECT_EQ(count_prefix(d, "Fen: rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq -"), 1);
+  EXPECT_EQ(count_prefix(d, "Key: "), 1);
+  const std::vector<std::string> eval = uci.exchange({"eval"});
+  EXPECT_EQ(count_prefix(eval, "Final evaluation "), 1);
+
+  ASSERT_TRUE(uci.engine.send("bench 3"));
+  const std::vector<std::string> bench = uci.read_until(std::to_string(full::run_bench(3).m_nodes) + " nodes ");
+  ASSERT_FALSE(bench.empty());
+  EXPECT_EQ(bench.back().substr(bench.back().size() - 4), " nps");
+  EXPECT_TRUE(uci.exchange({}).empty());  // nothing after it
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ void pack(const SQUARES& s, bool black, int en_passant, int halfmove, int fullmo
 void unpack(const TRAINING_RECORD& r, SQUARES& s) {
   for (int& c : s.m_code) c = -1;
   std::uint64_t occ = record_occupancy(r);
-  for (int i = 0; occ; ++i, occ &= occ - 1) s.m_code[__builtin_ctzll(occ)] = record_nibble(r, i);
+  for (int i = 0; occ && i < 32; ++i, occ &= occ - 1) s.m_code[__builtin_ctzll(occ)] = record_nibble(r, i);
 }
 
 int result_code(double result) {

@@ -77,11 +77,12 @@ inline int record_run(const TRAINING_RECORD& r) { return r.m_bytes[31]; }
 inline int record_ply(const TRAINING_RECORD& r) { return 2 * (record_fullmove(r) - 1) + (record_black_to_move(r) ? 1 : 0); }
 
 // f(square 0..63, kind 0..5 pawn..king (castling rooks reported as 3), colour 0 white / 1 black), in
-// increasing square order. No allocation.
+// increasing square order. No allocation. (On an invalid record it still reads nothing beyond the
+// record: at most 32 pieces.)
 template <class F>
 void for_each_piece(const TRAINING_RECORD& r, F&& f) {
   std::uint64_t occ = record_occupancy(r);
-  for (int i = 0; occ; ++i, occ &= occ - 1) {
+  for (int i = 0; occ && i < 32; ++i, occ &= occ - 1) {
     const int sq = __builtin_ctzll(occ);
     const int code = record_nibble(r, i);
     const int kind = code & 7;
