@@ -82,6 +82,18 @@ for f in "$src"/tests/fixtures/nnue/*.nnue; do
   head -c 300 "$f" | put nnue "$base-300"
 done
 
+# The trainer's files: a network file's header (hidden 16, one bucket), a checkpoint's start, and
+# records of the start position (one, two of one game, and one cut short).
+start_record='\377\377\000\000\000\000\377\377\026\102\045\141\000\000\000\000\210\210\210\210\236\312\255\351\100\000\001\000\031\000\001\000'
+{ printf 'ZKNN'; printf '\001\000\000\000\000\003\000\000\020\000\000\000\001\000\000\000\001\000\000\000';
+  printf '\377\000\000\000\100\000\000\000\220\001\000\000'; head -c 8 /dev/zero; } | put train_inputs net-header
+{ printf 'ZKTC\001\000\000\000\020\000\000\000\001\000\000\000\001\000\000\000'; head -c 64 /dev/zero; } |
+  put train_inputs checkpoint-start
+printf "$start_record" | put train_inputs record
+{ printf "$start_record"; printf "$start_record" | head -c 26; printf '\002\000\031\000\001\000'; } |
+  put train_inputs records-one-game
+printf "$start_record" | head -c 20 | put train_inputs record-cut
+
 # Database files: empty, one record, a record with indices beyond any move list, a size that is no
 # multiple of 16, and (with an engine) real databases built from a few games, whole and cut.
 : | put ogdb empty
