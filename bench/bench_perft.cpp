@@ -34,9 +34,10 @@ bool parse_depth(const char* text, int& depth) {
 }
 
 // A position from outside text: read_fen and the validity check, with a message on failure.
+// Castling rights of any start position are read (Chess960).
 bool read_position(const std::string& fen, BOARD& board) {
   std::string rest;
-  if (!board.read_fen(fen, rest) || !board.is_valid()) {
+  if (!board.read_fen(fen, rest, true) || !board.is_valid()) {
     std::cerr << "failed to parse: " << fen << std::endl;
     return false;
   }

@@ -44,11 +44,22 @@ ZK_POPCOUNT_CLONES unsigned legal_move_count(const BOARD& b) {
   const bb_t ally = b.m_side_bb[L].m_bb, enemy = b.m_side_bb[D].m_bb, occ = ally | enemy;
 
   // The king: its steps and, out of check, castling (gen_castling has tested the squares it starts
-  // on and passes over).
+  // on and passes over; its target is tested with the rook on its new square).
+  // In standard chess the rook's move cannot change what attacks the king's target (it leaves the
+  // corner beyond the target and lands on a square just tested as not attacked), so castling
+  // targets are tested like steps; in Chess960 the rook is moved first.
   unsigned n = 0;
   const bb_t without_king = occ & ~(1ULL << k);
   bb_t king_targets = TABLE.king_bb[k].m_bb & ~ally;
-  if (!threats.m_checkers) king_targets |= b.gen_castling().m_bb;
+  if (!threats.m_checkers) {
+    bb_t castles = b.gen_castling().m_bb;
+    if (b.m_rook_files == 0 && k == E1) castles = (king_targets |= castles, 0);
+    for (; castles; castles &= castles - 1) {
+      const unsigned t = lsb_index(castles);
+      const BOARD::CASTLING_SQUARES c = b.castling_squares(MOVE::castling(POS(k), POS(t)));
+      n += !attacked_with(b, t, (without_king & ~(1ULL << c.rook_from)) | (1ULL << c.rook_to));
+    }
+  }
   for (; king_targets; king_targets &= king_targets - 1)
     n += !attacked_with(b, lsb_index(king_targets), without_king);
   if (threats.m_checkers & (threats.m_checkers - 1)) return n;

@@ -17,6 +17,20 @@ PIECE BOARD::get_piece(POS pos) const {
 
 void BOARD::clear() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
 
+void BOARD::set_castling_right(unsigned i, unsigned col) {
+  ZK_ASSERT(i < 4 && col < 8);
+  clear_castling_rights(1u << i);
+  m_castling = m_castling | (1u << i);
+  const unsigned field = col ^ ((i & 1) ? 0u : 7u);
+  m_rook_files = m_rook_files | (field << (6 * (m_color ^ (i >> 1)) + 3 * (i & 1)));
+}
+
+bool BOARD::has_standard_castling() const {
+  if (m_rook_files != 0) return false;
+  if ((m_castling & 3u) && !ally_piece_bb(K)[POS(E1)]) return false;
+  return !(m_castling & 12u) || enemy_piece_bb(K)[POS(E8)];
+}
+
 char BOARD::piece_to_char(unsigned piece, unsigned color) {
   static const char letters[] = "KQRBNP";
   if (piece > P) ZK_ASSERT(0);

@@ -45,7 +45,7 @@ void GAME_SESSION::set_start() {
 bool GAME_SESSION::set_fen(const std::string& fen, std::string* rest) {
   BOARD board;
   std::string tail;
-  if (!board.read_fen(fen, tail) || !board.is_valid()) return false;
+  if (!board.read_fen(fen, tail, chess960()) || !board.is_valid()) return false;
   std::lock_guard<std::mutex> lock(m_mutex);
   m_board = board;
   m_history.clear();
@@ -63,9 +63,8 @@ bool GAME_SESSION::set_fen(const std::string& fen, std::string* rest) {
 
 bool GAME_SESSION::play_move(const std::string& text) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  MOVE m = MOVE();
-  if (!parse_coordinate_text(text, m_board.m_color == D, m)) return false;
-  return play_locked(m);
+  const MOVE m = read_coordinate_move(m_board, MOVE_MAKER(m_board), text, m_chess960);
+  return !m.empty() && play_locked(m);
 }
 
 bool GAME_SESSION::play(MOVE move) {
@@ -98,6 +97,16 @@ bool GAME_SESSION::undo() {
   m_halfmove_clock = m_halfmove_clocks.back();
   m_halfmove_clocks.pop_back();
   return true;
+}
+
+void GAME_SESSION::set_chess960(bool on) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_chess960 = on;
+}
+
+bool GAME_SESSION::chess960() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_chess960;
 }
 
 BOARD GAME_SESSION::board() const {
@@ -157,8 +166,8 @@ int GAME_SESSION::halfmove_clock() const {
   return m_halfmove_clock;
 }
 
-std::string GAME_SESSION::move_text(const BOARD& root, MOVE move) {
-  return move.empty() ? std::string() : move.coordinate_notation(root.m_color == D);
+std::string GAME_SESSION::move_text(const BOARD& root, MOVE move, bool chess960) {
+  return coordinate_text(root, move, chess960);
 }
 
 // --- engines ---

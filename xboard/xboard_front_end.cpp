@@ -397,7 +397,8 @@ bool CLI::cmd_parse_move() {
   }
 
   const MOVE_MAKER legal(board);
-  const unsigned i = legal.index_of(parsed);
+  const MOVE move = read_coordinate_move(board, legal, m_cmd);
+  const unsigned i = move.empty() ? legal.m_count : legal.index_of(move);
   if (i == legal.m_count) {
     m_log << "rejected move " << " " << m_cmd << std::endl;
     board.show_board(m_log);
