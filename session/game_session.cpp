@@ -8,6 +8,7 @@
 #include "full/full_engine.h"
 #include "search/engine_options.h"
 #include "movegen/move_maker.h"
+#include "movegen/perft.h"
 #include "notation/coordinate.h"
 
 GAME_SESSION::GAME_SESSION(std::ostream& driver_out, int trace)
@@ -289,6 +290,40 @@ void GAME_SESSION::run_search(SEARCH_TASK task, SEARCH_LIMITS limits, SEARCH_REP
     m_searching = false;
   }
   m_finished.notify_all();
+}
+
+bool GAME_SESSION::start_perft(int depth, std::function<void(const std::string&)> line) {
+  BOARD root;
+  bool chess960;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_searching) return false;
+    m_searching = true;
+    m_stop.store(false);
+    m_ponder = nullptr;
+    root = m_board;
+    chess960 = m_chess960;
+  }
+  if (m_thread.joinable()) m_thread.join();
+  m_thread = std::thread([this, root, chess960, depth, line] {
+    std::uint64_t total = 0;
+    const bool complete = perft_divide(
+        root, depth, &m_stop,
+        [&](const BOARD& b, MOVE move, std::uint64_t nodes) {
+          line(coordinate_text(b, move, chess960) + ": " + std::to_string(nodes));
+        },
+        total);
+    if (complete) {
+      line("");
+      line("Nodes searched: " + std::to_string(total));
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_searching = false;
+    }
+    m_finished.notify_all();
+  });
+  return true;
 }
 
 void GAME_SESSION::stop() {

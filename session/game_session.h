@@ -129,6 +129,11 @@ class GAME_SESSION {
   // Starts a search of a copy of the current position. False, starting nothing, while a search runs.
   // limits.m_start left at the epoch means "now". sink may be empty.
   bool start(SEARCH_LIMITS limits, SEARCH_REPORT_SINK sink, DONE_CALLBACK done);
+  // Starts perft (movegen/perft.h) of a copy of the current position on the search thread: `line`
+  // receives "<move>: <count>" for every legal root move as it is counted (castling as the mode
+  // writes it), then "" and "Nodes searched: <total>". stop() ends it without the total; it counts
+  // as a search for is_searching, wait and the rest. False, starting nothing, while a search runs.
+  bool start_perft(int depth, std::function<void(const std::string&)> line);
   // Asks the running search to end; it answers as a stopped search does. Returns at once.
   void stop();
   // Clears the running ponder search's flag: it goes on as a timed search, and one that has already

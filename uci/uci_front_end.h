@@ -9,6 +9,11 @@
 // "info string legalmoves" followed by the legal moves of the current position in generation order
 // (clients check moves against the engine's own list with it).
 //
+// go perft N (1..20) counts the leaves of the legal move tree on the search thread: one line per
+// legal root move ("e2e4: 20"), as each is counted, then a blank line and "Nodes searched: N".
+// isready is answered meanwhile; stop, quit, the end of input and any later go end it without the
+// total (and without a bestmove: it is no search).
+//
 // go: the clock words (wtime, btime, winc, binc, movestogo) and movetime become the soft and hard
 // budgets of CLOCK_BUDGET, nodes a node budget; depth is the last iteration; mate N searches up to
 // 2N + 1 plies (a mate in N shows in that iteration, where the mated side's node finds no move);
@@ -36,6 +41,10 @@
 //   opened, which could block.
 // - Ponder (check): listed so that interfaces send go ponder; it changes nothing.
 // - Move Overhead (spin 0..5000 ms, default 30): the latency reserve of CLOCK_BUDGET.
+// - UCI_Chess960 (check, default false): on, "position" reads the castling rights of any start
+//   position (X-FEN or Shredder-FEN) and castling is read and written only as the king taking its
+//   own rook (e1h1), from the standard start too; off, castling is e1g1 and rights that standard
+//   chess cannot hold make the FEN invalid. Both engines play it.
 //
 // Thinking output: one "info depth D score cp X|mate M nodes N nps R time T pv ..." line per
 // completed iteration (mate M whenever the report has a mate distance, else the report's
@@ -125,6 +134,8 @@ class UCI {
   void cmd_setoption(const std::string& line, const std::vector<std::string>& words, std::size_t first);
   void cmd_position(const std::vector<std::string>& words, std::size_t first);
   void cmd_go(const std::vector<std::string>& words, std::size_t first);
+  // "go perft N": the session's perft on the search thread (stop, quit and the end of input end it).
+  void cmd_perft(const std::vector<std::string>& words, std::size_t first);
   void cmd_stop();
   void cmd_ponderhit();
   void cmd_legalmoves();
@@ -180,5 +191,7 @@ class UCI {
   std::atomic<bool> m_ponder_flag;
   bool m_pondering;
   SEARCH_REPORT m_last_report;     // the running search's last completed iteration (search thread only)
+  BOARD m_search_root;             // the running search's position and castling notation (set before it starts)
+  bool m_search_chess960 = false;
   bool m_have_report;
 };

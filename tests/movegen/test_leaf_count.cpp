@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/leaf_count.h"
+#include "movegen/leaf_count.h"
 #include "movegen/gen_moves.h"
 #include "movegen/king_threats.h"
 #include "movegen/make_move.h"

@@ -86,6 +86,7 @@ TEST(Uci, HandshakeAndFirstLineHandOver) {
       "option name MultiPV type spin default 1 min 1 max 32",
       "option name Ponder type check default false",
       "option name Move Overhead type spin default 30 min 0 max 5000",
+      "option name UCI_Chess960 type check default false",
   };
   {
     SCRATCH_DIR dir;

@@ -1,4 +1,4 @@
-#include "bench/leaf_count.h"
+#include "movegen/leaf_count.h"
 
 #include "core/constant_table.h"
 #include "movegen/attacks.h"
