@@ -42,8 +42,9 @@ MOVE read_coordinate_move(const BOARD& board, const MOVE_MAKER& legal, const std
   return MOVE();
 }
 
-std::string coordinate_text(const BOARD& board, MOVE move, bool chess960) {
+std::string move_text(const BOARD& board, MOVE move, CASTLING_TEXT castling) {
   if (move.empty()) return std::string();
-  if (!chess960 || !move.is_castling()) return move.coordinate_notation(board.m_color == D);
+  if (castling == CASTLING_TEXT::KING_TARGET || !move.is_castling()) return move.coordinate_notation(board.m_color == D);
+  if (castling == CASTLING_TEXT::O_O) return move.to() == POS(G1) ? "O-O" : "O-O-O";
   return MOVE(move.from(), board.castling_squares(move).rook_from).coordinate_notation(board.m_color == D);
 }

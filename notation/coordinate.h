@@ -26,5 +26,13 @@ bool parse_coordinate_text(const std::string& text, bool flip, MOVE& move);
 // chess960, the king taking its rook with it.
 MOVE read_coordinate_move(const BOARD& board, const MOVE_MAKER& legal, const std::string& text, bool chess960 = false);
 
-// The text of a move of board (real ranks), castling in the form of the mode; "" for the empty move.
-std::string coordinate_text(const BOARD& board, MOVE move, bool chess960);
+// How castling is written: the king's move onto its target (standard chess's e1g1), the king taking
+// its rook (Chess960 under UCI: e1h1), or O-O / O-O-O (Chess960 under xboard).
+enum class CASTLING_TEXT { KING_TARGET, KING_TAKES_ROOK, O_O };
+
+// The text of a move of board (real ranks); "" for the empty move.
+std::string move_text(const BOARD& board, MOVE move, CASTLING_TEXT castling);
+// The same, castling in the form of the mode: the king taking its rook with chess960.
+inline std::string coordinate_text(const BOARD& board, MOVE move, bool chess960) {
+  return move_text(board, move, chess960 ? CASTLING_TEXT::KING_TAKES_ROOK : CASTLING_TEXT::KING_TARGET);
+}

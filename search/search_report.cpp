@@ -15,13 +15,13 @@ std::string SEARCH_REPORT::pv_text() const {
   return text;
 }
 
-std::string SEARCH_REPORT::pv_text(const BOARD& root, bool chess960) const {
-  if (!chess960) return pv_text();
+std::string SEARCH_REPORT::pv_text(const BOARD& root, CASTLING_TEXT castling) const {
+  if (castling == CASTLING_TEXT::KING_TARGET) return pv_text();
   std::string text;
   BOARD board = root;
   for (int i = 0; i < m_pv_length; ++i) {
     if (i != 0) text += ' ';
-    text += coordinate_text(board, m_pv[i], true);
+    text += move_text(board, m_pv[i], castling);
     BOARD after;
     board.make_move(after, m_pv[i]);
     after.reflect_in_place();

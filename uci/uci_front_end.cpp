@@ -616,7 +616,7 @@ void UCI::on_report(const SEARCH_REPORT& report) {
   line << " nodes " << report.m_nodes << " nps " << nps;
   if (report.m_hashfull >= 0) line << " hashfull " << report.m_hashfull;
   line << " time " << ms;
-  if (report.m_pv_length > 0) line << " pv " << report.pv_text(m_search_root, m_search_chess960);
+  if (report.m_pv_length > 0) line << " pv " << report.pv_text(m_search_root, m_search_chess960 ? CASTLING_TEXT::KING_TAKES_ROOK : CASTLING_TEXT::KING_TARGET);
   say(line.str());
 }
 
