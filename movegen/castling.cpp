@@ -15,8 +15,8 @@ bb_t row_span(unsigned a, unsigned b) {
 
 }  // namespace
 
-unsigned zk_gen::mark_castling(MOVE* moves, unsigned first, unsigned king, bb_t steps, bb_t castles) {
-  unsigned count = first;
+unsigned zk_gen::mark_castling(MOVE* moves, unsigned count, unsigned king, bb_t steps, bb_t castles) {
+  count -= BB(steps | castles).popcnt();
   for (bb_t all = steps | castles; all; all &= all - 1) {
     const unsigned t = lsb_index(all);
     if (steps >> t & 1u) moves[count++].m_word = (king << 6) | t;

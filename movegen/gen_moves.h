@@ -40,10 +40,11 @@ inline void print_board_before_failure(const BOARD& b) {
   std::cout << std::endl;
   b.show_board(std::cout);
 }
-// Rewrites the king's moves, moves[first] on, as the steps onto `steps` and the castling moves
-// onto `castles`, merged by target square (a step first where a Chess960 castling move shares its
-// target); returns the new move count. Out of line (movegen/castling.cpp): castling is rare.
-unsigned mark_castling(MOVE* moves, unsigned first, unsigned king, bb_t steps, bb_t castles);
+// Rewrites the king's moves, the last ones of moves[0, count) (one for each square of steps |
+// castles), as the steps onto `steps` and the castling moves onto `castles`, merged by target
+// square (a step first where a Chess960 castling move shares its target); returns the new move
+// count. Out of line (movegen/castling.cpp): castling is rare.
+unsigned mark_castling(MOVE* moves, unsigned count, unsigned king, bb_t steps, bb_t castles);
 }  // namespace zk_gen
 
 // The king's castling targets (G1, C1) whose castling is pseudo-legal: the right is set, every
@@ -100,10 +101,9 @@ unsigned BOARD::gen_moves(ACTION& action) const {
     const unsigned f = lsb_index(set);
     emit_all(f, TABLE.knight_bb[f].m_bb & ~ally & T);
   }
-  const unsigned king_first = count;
-  const bb_t steps = TABLE.king_bb[kpos].m_bb & ~ally & T, castles = gen_castling().m_bb & T;
-  emit_all(kpos, steps | castles);
-  if (castles) count = zk_gen::mark_castling(moves, king_first, kpos, steps, castles);
+  const bb_t castles = gen_castling().m_bb & T;
+  emit_all(kpos, ((TABLE.king_bb[kpos].m_bb & ~ally) & T) | castles);
+  if (castles) count = zk_gen::mark_castling(moves, count, kpos, TABLE.king_bb[kpos].m_bb & ~ally & T, castles);
   for (bb_t set = ally & m_piece_bb[B].m_bb; set; set &= set - 1) {
     const unsigned f = lsb_index(set);
     emit_all(f, zk_attacks::bishop_reach(f, occ) & ~ally & T);

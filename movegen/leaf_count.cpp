@@ -34,6 +34,18 @@ inline bb_t pin_line(unsigned king, unsigned f) {
 
 inline unsigned count(bb_t targets) { return static_cast<unsigned>(__builtin_popcountll(targets)); }
 
+// The castling moves onto `castles` of a king on k that leave it unattacked, the rook moved first
+// (Chess960; out of line, it is rare).
+__attribute__((noinline)) unsigned legal_castling_count(const BOARD& b, unsigned k, bb_t castles, bb_t without_king) {
+  unsigned n = 0;
+  for (; castles; castles &= castles - 1) {
+    const unsigned t = lsb_index(castles);
+    const BOARD::CASTLING_SQUARES c = b.castling_squares(MOVE::castling(POS(k), POS(t)));
+    n += !attacked_with(b, t, (without_king & ~(1ULL << c.rook_from)) | (1ULL << c.rook_to));
+  }
+  return n;
+}
+
 }  // namespace
 
 // A population count per piece: the copy that uses the instruction is picked at load time where the
@@ -52,12 +64,10 @@ ZK_POPCOUNT_CLONES unsigned legal_move_count(const BOARD& b) {
   const bb_t without_king = occ & ~(1ULL << k);
   bb_t king_targets = TABLE.king_bb[k].m_bb & ~ally;
   if (!threats.m_checkers) {
-    bb_t castles = b.gen_castling().m_bb;
-    if (b.m_rook_files == 0 && k == E1) castles = (king_targets |= castles, 0);
-    for (; castles; castles &= castles - 1) {
-      const unsigned t = lsb_index(castles);
-      const BOARD::CASTLING_SQUARES c = b.castling_squares(MOVE::castling(POS(k), POS(t)));
-      n += !attacked_with(b, t, (without_king & ~(1ULL << c.rook_from)) | (1ULL << c.rook_to));
+    const bb_t castles = b.gen_castling().m_bb;
+    if (castles) {
+      if (b.m_rook_files == 0 && k == E1) king_targets |= castles;
+      else n += legal_castling_count(b, k, castles, without_king);
     }
   }
   for (; king_targets; king_targets &= king_targets - 1)

@@ -6,11 +6,7 @@
 #include "movegen/make_move.h"
 #include "movegen/move_maker.h"
 
-namespace {
-
-// The walk; STOP::stopped() is asked at nodes three plies or more above the leaves.
-template <class STOP>
-std::uint64_t walk(const BOARD& b, int depth, const STOP& stop) {
+std::uint64_t perft_nodes(const BOARD& b, int depth) {
   // The last ply: the legal moves counted without making them.
   if (depth <= 1) return legal_move_count(b);
   GEN_MOVE_ACTION_STORE action;
@@ -18,28 +14,30 @@ std::uint64_t walk(const BOARD& b, int depth, const STOP& stop) {
   const KING_THREATS threats(b);
   std::uint64_t total = 0;
   for (unsigned i = 0; i < n; ++i) {
-    if (depth >= 3 && stop.stopped()) return total;
     BOARD after;
     b.make_move(after, action.m_moves[i]);
     if (threats.needs_test(action.m_moves[i]) && after.king_attacked()) continue;
     after.reflect_in_place();
-    total += walk(after, depth - 1, stop);
+    total += perft_nodes(after, depth - 1);
   }
   return total;
 }
 
-struct NEVER {
-  bool stopped() const { return false; }
-};
+namespace {
 
-struct FLAG {
-  const std::atomic<bool>* m_flag;
-  bool stopped() const { return m_flag->load(std::memory_order_relaxed); }
-};
+// perft_nodes that asks the flag before every subtree of three plies or more; the subtrees below
+// are counted by perft_nodes itself (the nodes up here are few, so MOVE_MAKER's lists cost nothing
+// that shows).
+std::uint64_t stoppable_nodes(const BOARD& b, int depth, const std::atomic<bool>& stop) {
+  if (depth <= 3) return perft_nodes(b, depth);
+  const MOVE_MAKER legal(b);
+  std::uint64_t total = 0;
+  for (unsigned i = 0; i < legal.m_count && !stop.load(std::memory_order_relaxed); ++i)
+    total += stoppable_nodes(legal.m_boards[i], depth - 1, stop);
+  return total;
+}
 
 }  // namespace
-
-std::uint64_t perft_nodes(const BOARD& b, int depth) { return walk(b, depth, NEVER()); }
 
 bool perft_divide(const BOARD& b, int depth, const std::atomic<bool>* stop,
                   const std::function<void(const BOARD& root, MOVE move, std::uint64_t nodes)>& root_move,
@@ -48,7 +46,7 @@ bool perft_divide(const BOARD& b, int depth, const std::atomic<bool>* stop,
   total = 0;
   for (unsigned i = 0; i < legal.m_count; ++i) {
     std::uint64_t below = 1;
-    if (depth > 1) below = stop ? walk(legal.m_boards[i], depth - 1, FLAG{stop}) : perft_nodes(legal.m_boards[i], depth - 1);
+    if (depth > 1) below = stop ? stoppable_nodes(legal.m_boards[i], depth - 1, *stop) : perft_nodes(legal.m_boards[i], depth - 1);
     if (stop && stop->load()) return false;
     root_move(b, legal.m_moves[i], below);
     total += below;

@@ -17,8 +17,8 @@ std::uint64_t perft_nodes(const BOARD& b, int depth);
 
 // The count below every legal root move of b in generation order, each handed to `root_move` as
 // soon as it is known (the root position, the move, its count; depth 1 counts every move once),
-// then the total. A set stop flag (read between subtrees of three plies or more, never inside the
-// counting of the last plies) ends the walk: the function then returns false, and the total and
+// then the total. A set stop flag (read before every subtree of three plies or more, never inside
+// the counting of the last plies) ends the walk: the function then returns false, and the total and
 // the counts not finished are not handed over.
 bool perft_divide(const BOARD& b, int depth, const std::atomic<bool>* stop,
                   const std::function<void(const BOARD& root, MOVE move, std::uint64_t nodes)>& root_move,
