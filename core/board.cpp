@@ -59,7 +59,9 @@ bb_t BOARD::zobrist_hash(const bb_t* rv) const {
     for (POS s : enemy_piece_bb(p)) key ^= rv[384 + p * 64 + s];
   }
   // The en passant slots 768..775 overlap the castling slots 774..789: stored database keys depend
-  // on exactly this assignment, so it must stay as it is.
+  // on exactly this assignment, so it must stay as it is. The castling rooks' files (Chess960) do
+  // not enter: within one game a right keeps its rook, so positions that differ only there never
+  // meet in a repetition table, and the book holds standard chess only.
   if (m_en_passant) key ^= rv[768 + m_en_passant_col];
   key ^= rv[774 + m_castling];
   return key;

@@ -115,6 +115,7 @@ class BOARD {
   static unsigned char_to_color(char ch);  // L for 'A'..'Z', D for anything else
 
   // --- hashing and mirroring ---
+  // The classic key (book, repetitions, the classic engine); the castling rooks' files do not enter.
   bb_t zobrist_hash(const bb_t* rv) const;
   void reflect_in_place();
 

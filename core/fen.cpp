@@ -70,20 +70,17 @@ bool BOARD::read_fen(const std::string& text, std::string& rest, bool chess960) 
   // against the placement below.
   while (i < n && is_space(text[i])) ++i;
   if (i >= n) return false;
-  char rights_text[16];
-  unsigned rights_count = 0;
+  std::size_t rights_at = i, rights_end = i;
   if (text[i] == '-') {
     ++i;
     if (i < n && !is_space(text[i])) return false;
   } else {
-    const std::size_t start = i;
     for (; i < n; ++i) {
       const char c = text[i];
-      const bool letter = c == 'K' || c == 'Q' || c == 'k' || c == 'q' || (c >= 'A' && c <= 'H') || (c >= 'a' && c <= 'h');
-      if (!letter || rights_count == sizeof rights_text) break;
-      rights_text[rights_count++] = c;
+      if (!(c == 'K' || c == 'Q' || c == 'k' || c == 'q' || (c >= 'A' && c <= 'H') || (c >= 'a' && c <= 'h'))) break;
     }
-    if (i == start || i >= n || !is_space(text[i])) return false;
+    rights_end = i;
+    if (i == rights_at || i >= n || !is_space(text[i])) return false;
   }
   // En passant: '-' or a file letter and a rank digit; the rank is tested but not stored.
   while (i < n && is_space(text[i])) ++i;
@@ -104,8 +101,8 @@ bool BOARD::read_fen(const std::string& text, std::string& rest, bool chess960) 
   // that row, on the right's side of the king (K and Q: the outermost rook there; a letter: the
   // rook of that column); an en passant file needs the pawn that just advanced two squares and an
   // empty square behind it.
-  for (unsigned r = 0; r < rights_count; ++r) {
-    const char c = rights_text[r];
+  for (std::size_t r = rights_at; r < rights_end; ++r) {
+    const char c = text[r];
     const bool white = c >= 'A' && c <= 'Z';
     const unsigned side = white ? L : D;
     const int row = white ? 0 : 7;

@@ -46,11 +46,9 @@ __attribute__((noinline)) unsigned legal_castling_count(const BOARD& b, unsigned
   return n;
 }
 
-}  // namespace
-
 // A population count per piece: the copy that uses the instruction is picked at load time where the
-// processor has it.
-ZK_POPCOUNT_CLONES unsigned legal_move_count(const BOARD& b) {
+// processor has it (the two copies are called from this file only, as such functions must be).
+ZK_POPCOUNT_CLONES unsigned count_legal_moves(const BOARD& b) {
   const KING_THREATS threats(b);
   const unsigned k = threats.m_king;
   const bb_t ally = b.m_side_bb[L].m_bb, enemy = b.m_side_bb[D].m_bb, occ = ally | enemy;
@@ -117,3 +115,7 @@ ZK_POPCOUNT_CLONES unsigned legal_move_count(const BOARD& b) {
   }
   return n;
 }
+
+}  // namespace
+
+unsigned legal_move_count(const BOARD& b) { return count_legal_moves(b); }

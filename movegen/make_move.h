@@ -58,6 +58,7 @@ inline __attribute__((always_inline)) void BOARD::make_move(BOARD& out, PIECE pi
     material += SCORE::piece_score_arr[to_piece] - 128;
     placed = to_piece;
   }
+  // 6. (Castling, which moves the rook too, is make_castling's.)
   // 7. En passant: a diagonal pawn move from row 4 onto an empty square takes the pawn beside it.
   if (piece == P && (f >> 3) == 4 && !capture && (t & 7) != (f & 7)) {
     const POS capture_pos(t - 8);

@@ -65,6 +65,7 @@ TEST(Fen, RoundTrips) {
   EXPECT_EQ(e3.fen(), "4k3/8/8/8/4Pp2/8/8/4K3 b - e3 ");
   // Repeated letters and any order are accepted; the writer uses the order K, Q, k, q.
   EXPECT_EQ(board_of("r3k2r/8/8/8/8/8/8/R3K2R w qkQKK -").fen(), "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - ");
+  EXPECT_EQ(board_of("r3k2r/8/8/8/8/8/8/R3K2R w KQkqKQkqKQkqKQkqHAha -").fen(), "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - ");
 }
 
 TEST(Fen, AfterAMove) {
