@@ -66,15 +66,3 @@ bb_t BOARD::zobrist_hash(const bb_t* rv) const {
   key ^= rv[774 + m_castling];
   return key;
 }
-
-void BOARD::reflect_in_place() {
-  ZK_ASSERT(m_material < SCORE::MAX && m_material > SCORE::MIN);
-  const bb_t ally = m_side_bb[L].m_bb;
-  m_side_bb[L].m_bb = __builtin_bswap64(m_side_bb[D].m_bb);
-  m_side_bb[D].m_bb = __builtin_bswap64(ally);
-  for (BB& b : m_piece_bb) b.m_bb = __builtin_bswap64(b.m_bb);
-  m_material = -m_material;
-  const unsigned c = m_castling;
-  m_castling = ((c >> 2) | ((c & 3u) << 2)) & 15u;
-  m_color = m_color ^ 1u;
-}

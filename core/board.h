@@ -117,7 +117,19 @@ class BOARD {
   // --- hashing and mirroring ---
   // The classic key (book, repetitions, the classic engine); the castling rooks' files do not enter.
   bb_t zobrist_hash(const bb_t* rv) const;
-  void reflect_in_place();
+  // Mirrors the board top to bottom: the opponent becomes the ally. Inline: it runs once for every
+  // move made.
+  void reflect_in_place() {
+    ZK_ASSERT(m_material < SCORE::MAX && m_material > SCORE::MIN);
+    const bb_t ally = m_side_bb[L].m_bb;
+    m_side_bb[L].m_bb = __builtin_bswap64(m_side_bb[D].m_bb);
+    m_side_bb[D].m_bb = __builtin_bswap64(ally);
+    for (BB& b : m_piece_bb) b.m_bb = __builtin_bswap64(b.m_bb);
+    m_material = -m_material;
+    const unsigned c = m_castling;
+    m_castling = ((c >> 2) | ((c & 3u) << 2)) & 15u;
+    m_color = m_color ^ 1u;
+  }
 
   // --- FEN and display (core/fen.cpp, core/board_display.cpp) ---
   // Reads the four fields of a FEN (placement, side, castling, en passant) and leaves the rest of

@@ -101,7 +101,9 @@ unsigned BOARD::gen_moves(ACTION& action) const {
     const unsigned f = lsb_index(set);
     emit_all(f, TABLE.knight_bb[f].m_bb & ~ally & T);
   }
-  const bb_t castles = gen_castling().m_bb & T;
+  // Castling lands the king on G1 or C1: a target mask without both (the captures' enemy squares
+  // leave out every square castling could use) spares the test.
+  const bb_t castles = (T & ((1ULL << G1) | (1ULL << C1))) ? gen_castling().m_bb & T : 0;
   emit_all(kpos, ((TABLE.king_bb[kpos].m_bb & ~ally) & T) | castles);
   if (castles) count = zk_gen::mark_castling(moves, count, kpos, TABLE.king_bb[kpos].m_bb & ~ally & T, castles);
   for (bb_t set = ally & m_piece_bb[B].m_bb; set; set &= set - 1) {

@@ -76,7 +76,9 @@ inline __attribute__((always_inline)) void BOARD::make_move(BOARD& out, PIECE pi
   // 9. Castling rights: a king move loses both, a rook leaving its castling square loses its
   // side, and any move onto an enemy castling rook's square removes the enemy's right there. With
   // every rook in its corner (standard chess) the squares are constants.
-  if (m_rook_files == 0) {
+  if (!out.m_castling) {
+    // No rights left: nothing to lose.
+  } else if (m_rook_files == 0) {
     unsigned rights = out.m_castling;
     if (piece == K) rights &= ~3u;
     else if (piece == R) {
