@@ -31,7 +31,7 @@ std::vector<std::string> perft(UCI_ENGINE& uci, const std::vector<std::string>& 
   return uci.read_until("Nodes searched");
 }
 
-TEST(UciPerft, OneLineARootMoveThenTheTotal) {
+TEST(Uci, PerftOneLineARootMoveThenTheTotal) {
   UCI_ENGINE uci;
   const std::vector<std::string> lines = perft(uci, {"position startpos moves e2e4", "go perft 2"});
   ASSERT_EQ(lines.size(), 22u);
@@ -54,7 +54,7 @@ TEST(UciPerft, OneLineARootMoveThenTheTotal) {
   EXPECT_TRUE(starts_with(bad[0], "info string go perft needs a depth")) << bad[0];
 }
 
-TEST(UciPerft, RunsOnTheSearchThreadAndStopEndsItWithoutATotal) {
+TEST(Uci, PerftRunsOnTheSearchThreadAndStopEndsItWithoutATotal) {
   for (const char* end : {"stop", "quit", ""}) {
     UCI_ENGINE uci;
     ASSERT_TRUE(uci.engine.send("go perft 9"));
@@ -76,7 +76,7 @@ TEST(UciPerft, RunsOnTheSearchThreadAndStopEndsItWithoutATotal) {
   }
 }
 
-TEST(UciChess960, CastlingNotationFollowsTheOption) {
+TEST(Uci, Chess960CastlingNotationFollowsTheOption) {
   const std::string italian = "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6";
   UCI_ENGINE uci;
   {
@@ -114,7 +114,7 @@ TEST(UciChess960, CastlingNotationFollowsTheOption) {
   EXPECT_EQ(uci.exchange({"setoption name UCI_Chess960 value maybe"}).size(), 1u);
 }
 
-TEST(UciChess960, BothEnginesPlayChess960) {
+TEST(Uci, Chess960BothEnginesPlayIt) {
   // Castling is legal for both sides (the king on b1 with rooks on a1 and c1 among others).
   const std::string fen = "rkrbbqnn/pppppppp/8/8/8/8/PPPPPPPP/RKRBBQNN w CAca - 0 1";
   const std::string castling = "position fen r1k1r3/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1";
