@@ -5,11 +5,8 @@
 #include <iostream>
 #include <string>
 
-#include "bench/leaf_count.h"
-#include "movegen/gen_moves.h"
-#include "movegen/king_threats.h"
-#include "movegen/make_move.h"
-#include "movegen/move_maker.h"
+#include "movegen/perft.h"
+#include "notation/coordinate.h"
 
 namespace {
 
@@ -34,9 +31,10 @@ bool parse_depth(const char* text, int& depth) {
 }
 
 // A position from outside text: read_fen and the validity check, with a message on failure.
+// Castling rights of any start position are read (Chess960).
 bool read_position(const std::string& fen, BOARD& board) {
   std::string rest;
-  if (!board.read_fen(fen, rest) || !board.is_valid()) {
+  if (!board.read_fen(fen, rest, true) || !board.is_valid()) {
     std::cerr << "failed to parse: " << fen << std::endl;
     return false;
   }
@@ -57,23 +55,6 @@ int usage() {
 }
 
 }  // namespace
-
-std::uint64_t perft_nodes(const BOARD& b, int depth) {
-  // The last ply: the legal moves counted without making them.
-  if (depth <= 1) return legal_move_count(b);
-  GEN_MOVE_ACTION_STORE action;
-  const unsigned n = b.gen_moves(action);
-  const KING_THREATS threats(b);
-  std::uint64_t total = 0;
-  for (unsigned i = 0; i < n; ++i) {
-    BOARD after;
-    b.make_move(after, action.m_moves[i]);
-    if (threats.needs_test(action.m_moves[i]) && after.king_attacked()) continue;
-    after.reflect_in_place();
-    total += perft_nodes(after, depth - 1);
-  }
-  return total;
-}
 
 int bench_perft(int argc, char** argv) {
   int depth = 0;
@@ -97,13 +78,12 @@ int bench_perft(int argc, char** argv) {
   const double start = wall_ms();
   if (divide) {
     // Root moves in generation order, each with the leaf count below it.
-    const MOVE_MAKER legal(board);
-    const bool flip = board.m_color == D;
-    for (unsigned i = 0; i < legal.m_count; ++i) {
-      const std::uint64_t below = depth == 1 ? 1 : perft_nodes(legal.m_boards[i], depth - 1);
-      std::cout << legal.m_moves[i].coordinate_notation(flip) << ": " << below << std::endl;
-      nodes += below;
-    }
+    const bool chess960 = !board.has_standard_castling();
+    perft_divide(board, depth, nullptr,
+                 [chess960](const BOARD& root, MOVE move, std::uint64_t below) {
+                   std::cout << coordinate_text(root, move, chess960) << ": " << below << std::endl;
+                 },
+                 nodes);
     std::cout << std::endl;
   } else {
     nodes = perft_nodes(board, depth);

@@ -48,7 +48,13 @@ struct MORE_PLAYED {
   bool operator()(const POS_STAT& a, const POS_STAT& b) const { return a.total() > b.total(); }
 };
 
-using MOVE_STATS = std::map<MOVE, POS_STAT>;  // ordered by the unsigned MOVE word
+// Moves ordered by their word without the castling mark, the order the database has always been
+// built in (no two moves of standard chess differ only there); ties between equally played moves
+// keep the first of this order, so it decides the bytes written.
+struct BOOK_MOVE_ORDER {
+  bool operator()(MOVE a, MOVE b) const { return (a.m_word & ~MOVE::CASTLING) < (b.m_word & ~MOVE::CASTLING); }
+};
+using MOVE_STATS = std::map<MOVE, POS_STAT, BOOK_MOVE_ORDER>;
 using POS_MAP = std::unordered_map<BOARD, MOVE_STATS, BOARD_HASH>;
 
 // A position is written only when its most played move has more games than this, and a move is a

@@ -17,6 +17,20 @@ PIECE BOARD::get_piece(POS pos) const {
 
 void BOARD::clear() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
 
+void BOARD::set_castling_right(unsigned i, unsigned col) {
+  ZK_ASSERT(i < 4 && col < 8);
+  clear_castling_rights(1u << i);
+  m_castling = m_castling | (1u << i);
+  const unsigned field = col ^ ((i & 1) ? 0u : 7u);
+  m_rook_files = m_rook_files | (field << (6 * (m_color ^ (i >> 1)) + 3 * (i & 1)));
+}
+
+bool BOARD::has_standard_castling() const {
+  if (m_rook_files != 0) return false;
+  if ((m_castling & 3u) && !ally_piece_bb(K)[POS(E1)]) return false;
+  return !(m_castling & 12u) || enemy_piece_bb(K)[POS(E8)];
+}
+
 char BOARD::piece_to_char(unsigned piece, unsigned color) {
   static const char letters[] = "KQRBNP";
   if (piece > P) ZK_ASSERT(0);
@@ -45,20 +59,10 @@ bb_t BOARD::zobrist_hash(const bb_t* rv) const {
     for (POS s : enemy_piece_bb(p)) key ^= rv[384 + p * 64 + s];
   }
   // The en passant slots 768..775 overlap the castling slots 774..789: stored database keys depend
-  // on exactly this assignment, so it must stay as it is.
+  // on exactly this assignment, so it must stay as it is. The castling rooks' files (Chess960) do
+  // not enter: within one game a right keeps its rook, so positions that differ only there never
+  // meet in a repetition table, and the book holds standard chess only.
   if (m_en_passant) key ^= rv[768 + m_en_passant_col];
   key ^= rv[774 + m_castling];
   return key;
-}
-
-void BOARD::reflect_in_place() {
-  ZK_ASSERT(m_material < SCORE::MAX && m_material > SCORE::MIN);
-  const bb_t ally = m_side_bb[L].m_bb;
-  m_side_bb[L].m_bb = __builtin_bswap64(m_side_bb[D].m_bb);
-  m_side_bb[D].m_bb = __builtin_bswap64(ally);
-  for (BB& b : m_piece_bb) b.m_bb = __builtin_bswap64(b.m_bb);
-  m_material = -m_material;
-  const unsigned c = m_castling;
-  m_castling = ((c >> 2) | ((c & 3u) << 2)) & 15u;
-  m_color = m_color ^ 1u;
 }

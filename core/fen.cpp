@@ -21,7 +21,7 @@ std::int32_t raw_material(const BOARD& b) {
 
 }  // namespace
 
-bool BOARD::read_fen(const std::string& text, std::string& rest) {
+bool BOARD::read_fen(const std::string& text, std::string& rest, bool chess960) {
   clear();
   std::size_t i = 0;
   const std::size_t n = text.size();
@@ -66,27 +66,22 @@ bool BOARD::read_fen(const std::string& text, std::string& rest) {
     return false;
   }
 
-  // Castling rights: '-' or a run of K, Q, k, q ended by white space.
+  // Castling rights: '-' or a run of K, Q, k, q and column letters ended by white space; resolved
+  // against the placement below.
   while (i < n && is_space(text[i])) ++i;
   if (i >= n) return false;
-  unsigned castling = 0;
+  std::size_t rights_at = i, rights_end = i;
   if (text[i] == '-') {
     ++i;
     if (i < n && !is_space(text[i])) return false;
   } else {
-    const std::size_t start = i;
     for (; i < n; ++i) {
       const char c = text[i];
-      if (c == 'K') castling |= 1u;
-      else if (c == 'Q') castling |= 2u;
-      else if (c == 'k') castling |= 4u;
-      else if (c == 'q') castling |= 8u;
-      else break;
+      if (!(c == 'K' || c == 'Q' || c == 'k' || c == 'q' || (c >= 'A' && c <= 'H') || (c >= 'a' && c <= 'h'))) break;
     }
-    if (i == start || i >= n || !is_space(text[i])) return false;
+    rights_end = i;
+    if (i == rights_at || i >= n || !is_space(text[i])) return false;
   }
-  m_castling = castling;
-
   // En passant: '-' or a file letter and a rank digit; the rank is tested but not stored.
   while (i < n && is_space(text[i])) ++i;
   if (i >= n) return false;
@@ -102,15 +97,38 @@ bool BOARD::read_fen(const std::string& text, std::string& rest) {
   }
 
   // Rights and en passant fields the move generator could not honour are refused here, in real
-  // orientation: a right needs its king at home and its rook in the corner; an en passant file needs
-  // the pawn that just advanced two squares and an empty square behind it.
-  struct RIGHT { unsigned bit, side, king, rook; };
-  static const RIGHT rights[4] = {{1u, L, E1, H1}, {2u, L, E1, A1}, {4u, D, E8, H8}, {8u, D, E8, A8}};
-  for (const RIGHT& r : rights) {
-    if (!(castling & r.bit)) continue;
-    const BB own = m_side_bb[r.side];
-    if (!(own[POS(r.king)] && m_piece_bb[K][POS(r.king)])) return false;
-    if (!(own[POS(r.rook)] && m_piece_bb[R][POS(r.rook)])) return false;
+  // orientation (white is still the ally): a right needs its king on its first row and its rook on
+  // that row, on the right's side of the king (K and Q: the outermost rook there; a letter: the
+  // rook of that column); an en passant file needs the pawn that just advanced two squares and an
+  // empty square behind it.
+  for (std::size_t r = rights_at; r < rights_end; ++r) {
+    const char c = text[r];
+    const bool white = c >= 'A' && c <= 'Z';
+    const unsigned side = white ? L : D;
+    const int row = white ? 0 : 7;
+    const bb_t row_bb = 0xFFULL << (8 * row);
+    const bb_t kings = m_side_bb[side].m_bb & m_piece_bb[K].m_bb & row_bb;
+    if (!kings) return false;
+    const int king_col = static_cast<int>(lsb_index(kings) & 7u);
+    const unsigned rooks = static_cast<unsigned>((m_side_bb[side].m_bb & m_piece_bb[R].m_bb & row_bb) >> (8 * row));
+    int col;
+    if (c == 'K' || c == 'k') {
+      const unsigned beyond = rooks & ~((2u << king_col) - 1u);
+      if (!beyond) return false;
+      col = static_cast<int>(msb_index(beyond));
+    } else if (c == 'Q' || c == 'q') {
+      const unsigned below = rooks & ((1u << king_col) - 1u);
+      if (!below) return false;
+      col = static_cast<int>(lsb_index(below));
+    } else {
+      col = (white ? c - 'A' : c - 'a');
+      if (col == king_col || !((rooks >> col) & 1u)) return false;
+    }
+    const bool king_side = col > king_col;
+    if (!chess960 && (king_col != 4 || col != (king_side ? 7 : 0))) return false;
+    const unsigned right = (white ? 0u : 2u) + (king_side ? 0u : 1u);
+    if ((m_castling >> right & 1u) && castling_rook(right).col() != col) return false;  // two rooks for one right
+    set_castling_right(right, static_cast<unsigned>(col));
   }
   if (m_en_passant) {
     const int pawn_row = side == 'w' ? 4 : 3, behind_row = side == 'w' ? 5 : 2;
@@ -134,7 +152,7 @@ bool BOARD::read_fen(const std::string& text, std::string& rest) {
   return true;
 }
 
-std::string BOARD::fen() const {
+std::string BOARD::fen(CASTLING_FIELD form) const {
   BOARD b = *this;
   if (b.m_color == D) b.reflect_in_place();
   std::string s;
@@ -154,14 +172,21 @@ std::string BOARD::fen() const {
     if (row > 0) s += '/';
   }
   s += m_color == L ? " w " : " b ";
-  // With black to move, white's rights are the enemy bits 2 and 3.
-  const unsigned white = m_color == L ? (m_castling & 3u) : (m_castling >> 2);
-  const unsigned black = m_color == L ? (m_castling >> 2) : (m_castling & 3u);
+  // b sees the position from white's side: rights 0 and 1 are white's, 2 and 3 black's.
   std::string rights;
-  if (white & 1u) rights += 'K';
-  if (white & 2u) rights += 'Q';
-  if (black & 1u) rights += 'k';
-  if (black & 2u) rights += 'q';
+  for (unsigned r = 0; r < 4; ++r) {
+    if (!(b.m_castling >> r & 1u)) continue;
+    const bool white = r < 2, king_side = (r & 1u) == 0;
+    const int row = white ? 0 : 7;
+    const int col = b.castling_rook(r).col();
+    const unsigned rooks =
+        static_cast<unsigned>((b.m_side_bb[white ? L : D].m_bb & b.m_piece_bb[R].m_bb) >> (8 * row)) & 0xFFu;
+    const unsigned beyond = king_side ? rooks & ~((2u << col) - 1u) : rooks & ((1u << col) - 1u);
+    char c;
+    if (form == CASTLING_FIELD::X_FEN && !beyond) c = king_side ? 'K' : 'Q';
+    else c = static_cast<char>('A' + col);
+    rights += white ? c : static_cast<char>(c - 'A' + 'a');
+  }
   s += rights.empty() ? "-" : rights;
   s += ' ';
   if (!m_en_passant) {

@@ -5,7 +5,7 @@
 namespace full {
 
 bool is_pseudo_legal(const BOARD& b, MOVE m) {
-  if ((m.m_word & ~0xEFFFu) != 0 || !b.is_pseudo_move(m)) return false;
+  if ((m.m_word & ~0xFFFFu) != 0 || !b.is_pseudo_move(m)) return false;
   if (b.ally_piece_bb(P)[m.from()] && m.to().row() == 7) return m.promotion() >= Q && m.promotion() <= N;
   return m.promotion() == 0;
 }

@@ -38,10 +38,11 @@ NNUE_CHANGE nnue_change_of(const BOARD& parent, MOVE m, unsigned piece) {
   put(c, us, piece, to ^ flip);
   if (piece == P && !capture && (from >> 3) == 4 && (to & 7) != (from & 7)) {
     lift(c, them, P, (to - 8) ^ flip);  // en passant: the pawn beside the origin
-  } else if (piece == K && from == E1 && (to == G1 || to == C1)) {
-    const unsigned rook_from = to == G1 ? H1 : A1, rook_to = to == G1 ? F1 : D1;
-    lift(c, us, R, rook_from ^ flip);
-    put(c, us, R, rook_to ^ flip);
+  } else if (m.is_castling()) {
+    // The rook's own squares, wherever it started (Chess960 too).
+    const BOARD::CASTLING_SQUARES sq = parent.castling_squares(m);
+    lift(c, us, R, static_cast<unsigned>(sq.rook_from.m_index) ^ flip);
+    put(c, us, R, static_cast<unsigned>(sq.rook_to.m_index) ^ flip);
   }
   return c;
 }

@@ -12,6 +12,7 @@ struct ZOBRIST {
   KEY castling[16];     // [real rights: bit 0 white king side, 1 white queen side, 2 black K, 3 black Q]
   KEY en_passant[8];    // [file]
   KEY black_to_move;
+  KEY rook_file[4][8];  // [real right][its m_rook_files field]; 0 for the standard corner
 };
 
 constexpr KEY splitmix(KEY& state) {
@@ -32,6 +33,10 @@ constexpr ZOBRIST make_zobrist() {
   z.castling[0] = 0;
   for (KEY& k : z.en_passant) k = splitmix(s);
   z.black_to_move = splitmix(s);
+  for (auto& right : z.rook_file) {
+    for (KEY& k : right) k = splitmix(s);
+    right[0] = 0;
+  }
   return z;
 }
 
@@ -41,6 +46,12 @@ constexpr ZOBRIST Z = make_zobrist();
 inline unsigned real_rights(const BOARD& b) {
   const unsigned c = b.m_castling;
   return b.m_color == L ? c : (((c >> 2) | (c << 2)) & 15u);
+}
+
+// The castling rooks' columns (Chess960); 0 when every rook of a right is in its corner.
+inline KEY rook_files_key(unsigned files) {
+  return Z.rook_file[0][files & 7u] ^ Z.rook_file[1][(files >> 3) & 7u] ^ Z.rook_file[2][(files >> 6) & 7u] ^
+         Z.rook_file[3][(files >> 9) & 7u];
 }
 
 // The squares of a side-relative set in real squares, seen by a board of colour `color`.
@@ -67,6 +78,7 @@ KEY key_of(const BOARD& b) {
         k ^= Z.piece[color][p][lsb_index(s)];
   }
   k ^= Z.castling[real_rights(b)];
+  if (b.m_rook_files) k ^= rook_files_key(b.m_rook_files);
   if (en_passant_usable(b)) k ^= Z.en_passant[b.m_en_passant_col];
   if (b.m_color == D) k ^= Z.black_to_move;
   return k;
@@ -89,6 +101,8 @@ KEY key_after_move(KEY k, const BOARD& parent, const BOARD& moved) {
   const unsigned old_rights = real_rights(parent);
   const unsigned new_rights = color == L ? moved.m_castling : (((moved.m_castling >> 2) | (moved.m_castling << 2)) & 15u);
   k ^= Z.castling[old_rights] ^ Z.castling[new_rights];
+  if (parent.m_rook_files != moved.m_rook_files)
+    k ^= rook_files_key(parent.m_rook_files) ^ rook_files_key(moved.m_rook_files);
   if (en_passant_usable(parent)) k ^= Z.en_passant[parent.m_en_passant_col];
   if (moved.m_en_passant) {
     const unsigned t = 24 + moved.m_en_passant_col;  // the advanced pawn, row 3 of the mover

@@ -4,7 +4,8 @@
 // one key whichever side the BOARD is mirrored to), kept beside each BOARD of the search and brought
 // up to date incrementally after every move. The en passant file enters the key only when the side
 // to move has a pawn beside the pawn that has just advanced, so that transpositions that differ only
-// by an unusable en passant right share their entry. It is independent of the classic key
+// by an unusable en passant right share their entry. The castling rooks' columns (Chess960) enter
+// it beside the rights; for rooks in their corners they add nothing. It is independent of the classic key
 // (BOARD::zobrist_hash), which the book and the classic engine keep using.
 #pragma once
 

@@ -9,9 +9,12 @@ namespace full {
 
 namespace {
 
-std::uint64_t pack_move(MOVE m) { return (m.m_word & 0xFFFu) | (((m.m_word >> 13) & 7u) << 12); }
+// 16 bits: the squares, the promotion in bits 12-14 and the castling mark in bit 15.
+std::uint64_t pack_move(MOVE m) {
+  return (m.m_word & 0xFFFu) | (((m.m_word >> 13) & 7u) << 12) | (m.is_castling() ? 1u << 15 : 0u);
+}
 MOVE unpack_move(std::uint64_t d) {
-  return MOVE(static_cast<std::uint32_t>((d & 0xFFFu) | (((d >> 12) & 7u) << 13)));
+  return MOVE(static_cast<std::uint32_t>((d & 0xFFFu) | (((d >> 12) & 7u) << 13) | ((d >> 15 & 1u) ? MOVE::CASTLING : 0u)));
 }
 
 unsigned entry_depth(std::uint64_t d) { return static_cast<unsigned>((d >> 48) & 0xFFu); }

@@ -3,7 +3,8 @@
 // gen_moves lists every move that obeys how the pieces move, without asking whether it leaves the
 // mover's king attacked (the caller makes each move on a copy and tests king_attacked). The order
 // is fixed and is part of the opening-database file format, whose entries are indices into it:
-//   knights, the king (castling merged into its steps by square), bishops, rooks, queens,
+//   knights, the king (castling merged into its steps by target square, a castling move after a
+//   step onto the same square), bishops, rooks, queens,
 //   non-promoting pawns, promoting pawns (Q, R, B, N per target), then en passant captures
 //   (the pawn on the higher column first);
 // pieces of one kind by increasing origin square, the targets of one piece by increasing square.
@@ -39,16 +40,24 @@ inline void print_board_before_failure(const BOARD& b) {
   std::cout << std::endl;
   b.show_board(std::cout);
 }
+// Rewrites the king's moves, the last ones of moves[0, count) (one for each square of steps |
+// castles), as the steps onto `steps` and the castling moves onto `castles`, merged by target
+// square (a step first where a Chess960 castling move shares its target); returns the new move
+// count. Out of line (movegen/castling.cpp): castling is rare.
+unsigned mark_castling(MOVE* moves, unsigned count, unsigned king, bb_t steps, bb_t castles);
 }  // namespace zk_gen
 
+// The king's castling targets (G1, C1) whose castling is pseudo-legal: the right is set, every
+// square the king and the rook pass over or land on is empty but for the two of them, and neither
+// the king's square nor a square it crosses is attacked. Its target square is left to the
+// legality test, made with the rook on its new square (which matters in Chess960, where the rook
+// may have hidden the target from an enemy rook or queen on the first row). Standard chess is
+// worked out here; any other arrangement by gen_castling_960 (movegen/castling.cpp).
 inline BB BOARD::gen_castling() const {
   const bb_t k = ally_piece_bb(K).m_bb;
   const POS pos(k ? lsb_index(k) : 64u);  // asserts "is_legal()" when there is no king
   if (!(m_castling & 3u)) return BB(0);
-  if (pos != POS(E1)) {
-    zk_gen::print_board_before_failure(*this);
-    ZK_ASSERT(pos == POS(E1));
-  }
+  if (m_rook_files != 0 || pos != POS(E1)) return gen_castling_960();
   if (attacked_by_enemy(POS(E1))) return BB(0);
   if ((m_castling & 1u) && !ally_piece_bb(R)[POS(H1)]) {
     zk_gen::print_board_before_failure(*this);
@@ -92,7 +101,11 @@ unsigned BOARD::gen_moves(ACTION& action) const {
     const unsigned f = lsb_index(set);
     emit_all(f, TABLE.knight_bb[f].m_bb & ~ally & T);
   }
-  emit_all(kpos, ((TABLE.king_bb[kpos].m_bb & ~ally) | gen_castling().m_bb) & T);
+  // Castling lands the king on G1 or C1: a target mask without both (the captures' enemy squares
+  // leave out every square castling could use) spares the test.
+  const bb_t castles = (T & ((1ULL << G1) | (1ULL << C1))) ? gen_castling().m_bb & T : 0;
+  emit_all(kpos, ((TABLE.king_bb[kpos].m_bb & ~ally) & T) | castles);
+  if (castles) count = zk_gen::mark_castling(moves, count, kpos, TABLE.king_bb[kpos].m_bb & ~ally & T, castles);
   for (bb_t set = ally & m_piece_bb[B].m_bb; set; set &= set - 1) {
     const unsigned f = lsb_index(set);
     emit_all(f, zk_attacks::bishop_reach(f, occ) & ~ally & T);

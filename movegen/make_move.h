@@ -5,7 +5,10 @@
 // rights and the en passant field brought up to date. The caller then tests out.king_attacked()
 // (the move is legal when the mover's king is not attacked) and only then mirrors out with
 // reflect_in_place. Lost rights are never restored, so a right that is still set always has its
-// king on E1 and its rook in the corner.
+// king and its rook where they stood when the position was read.
+//
+// Castling (a move with the castling mark) is made by make_castling (movegen/castling.cpp), out of
+// line: it is rare, and the forms below are inlined everywhere.
 #pragma once
 
 #include <cstdint>
@@ -55,18 +58,7 @@ inline __attribute__((always_inline)) void BOARD::make_move(BOARD& out, PIECE pi
     material += SCORE::piece_score_arr[to_piece] - 128;
     placed = to_piece;
   }
-  // 6. Castling moves the rook too.
-  if (piece == K && f == E1) {
-    if (t == G1) {
-      ZK_ASSERT(ally_piece_bb(R)[H1]);
-      ally ^= (1ULL << H1) | (1ULL << F1);
-      out.m_piece_bb[R].m_bb ^= (1ULL << H1) | (1ULL << F1);
-    } else if (t == C1) {
-      ZK_ASSERT(ally_piece_bb(R)[A1]);
-      ally ^= (1ULL << A1) | (1ULL << D1);
-      out.m_piece_bb[R].m_bb ^= (1ULL << A1) | (1ULL << D1);
-    }
-  }
+  // 6. (Castling, which moves the rook too, is make_castling's.)
   // 7. En passant: a diagonal pawn move from row 4 onto an empty square takes the pawn beside it.
   if (piece == P && (f >> 3) == 4 && !capture && (t & 7) != (f & 7)) {
     const POS capture_pos(t - 8);
@@ -81,17 +73,25 @@ inline __attribute__((always_inline)) void BOARD::make_move(BOARD& out, PIECE pi
   out.m_side_bb[D].m_bb = enemy;
   out.m_material = material;
   out.m_piece_bb[placed].m_bb |= to_bit;
-  // 9. Castling rights: a king move loses both, a rook leaving its corner loses its side, and any
-  // move onto the enemy's rook corner removes the enemy's right there.
-  unsigned rights = out.m_castling;
-  if (piece == K) rights &= ~3u;
-  else if (piece == R) {
-    if (f == H1) rights &= ~1u;
-    else if (f == A1) rights &= ~2u;
+  // 9. Castling rights: a king move loses both, a rook leaving its castling square loses its
+  // side, and any move onto an enemy castling rook's square removes the enemy's right there. With
+  // every rook in its corner (standard chess) the squares are constants.
+  if (!out.m_castling) {
+    // No rights left: nothing to lose.
+  } else if (m_rook_files == 0) {
+    unsigned rights = out.m_castling;
+    if (piece == K) rights &= ~3u;
+    else if (piece == R) {
+      if (f == H1) rights &= ~1u;
+      else if (f == A1) rights &= ~2u;
+    }
+    if (t == H8) rights &= ~4u;
+    else if (t == A8) rights &= ~8u;
+    out.m_castling = rights;
+  } else {
+    const unsigned lost = castling_rights_lost(piece, from, to);
+    if (out.m_castling & lost) out.clear_castling_rights(lost);
   }
-  if (t == H8) rights &= ~4u;
-  else if (t == A8) rights &= ~8u;
-  out.m_castling = rights;
   // 10. En passant field: set after every two-square advance.
   out.m_en_passant = 0;
   out.m_en_passant_col = 0;
@@ -121,6 +121,7 @@ inline __attribute__((always_inline)) void BOARD::make_move(BOARD& out, MOVE m) 
   else if (m_piece_bb[Q].m_bb & bit) make_move(out, Q, from, to, K);
   else {
     ZK_ASSERT(get_occupied(from));
-    make_move(out, K, from, to, K);
+    if (m.is_castling()) make_castling(out, m);
+    else make_move(out, K, from, to, K);
   }
 }

@@ -8,10 +8,11 @@ bool BOARD::is_pseudo_move(MOVE m) const {
   if (m.empty()) return false;
   const POS from = m.from();
   if (!ally_bb()[from]) return false;
+  if (m.is_castling()) return ally_piece_bb(K)[from] && ((gen_castling().m_bb >> static_cast<unsigned>(m.to())) & 1u);
   const unsigned f = from;
   bb_t targets;
   switch (get_piece(from)) {
-    case K: targets = (TABLE.king_bb[f].m_bb & ~ally_bb().m_bb) | gen_castling().m_bb; break;
+    case K: targets = TABLE.king_bb[f].m_bb & ~ally_bb().m_bb; break;
     case Q: targets = mobility_B(from).m_bb | mobility_R(from).m_bb; break;
     case R: targets = mobility_R(from).m_bb; break;
     case B: targets = mobility_B(from).m_bb; break;

@@ -23,8 +23,28 @@ bool parse_coordinate_text(const std::string& text, bool flip, MOVE& move) {
   return true;
 }
 
-MOVE read_coordinate_move(const BOARD& board, const MOVE_MAKER& legal, const std::string& text) {
+MOVE read_coordinate_move(const BOARD& board, const MOVE_MAKER& legal, const std::string& text, bool chess960) {
   MOVE m;
   if (!parse_coordinate_text(text, board.m_color == D, m)) return MOVE();
-  return legal.index_of(m) < legal.m_count ? m : MOVE();
+  if (legal.index_of(m) < legal.m_count) return m;
+  if (m.promotion() != 0 || !board.ally_piece_bb(K)[m.from()]) return MOVE();
+  if (!chess960) {
+    // The king's move onto its castling target.
+    const MOVE castling(m.m_word | MOVE::CASTLING);
+    return legal.index_of(castling) < legal.m_count ? castling : MOVE();
+  }
+  // The king taking its own rook.
+  if (!board.ally_piece_bb(R)[m.to()]) return MOVE();
+  for (unsigned i = 0; i < legal.m_count; ++i) {
+    const MOVE c = legal.m_moves[i];
+    if (c.is_castling() && board.castling_squares(c).rook_from == m.to()) return c;
+  }
+  return MOVE();
+}
+
+std::string move_text(const BOARD& board, MOVE move, CASTLING_TEXT castling) {
+  if (move.empty()) return std::string();
+  if (castling == CASTLING_TEXT::KING_TARGET || !move.is_castling()) return move.coordinate_notation(board.m_color == D);
+  if (castling == CASTLING_TEXT::O_O) return move.to() == POS(G1) ? "O-O" : "O-O-O";
+  return MOVE(move.from(), board.castling_squares(move).rook_from).coordinate_notation(board.m_color == D);
 }

@@ -115,10 +115,10 @@ MOVE BOARD::parse_SAN(std::string_view token, BOARD& after) const {
   const bb_t ally = m_side_bb[L].m_bb, enemy = m_side_bb[D].m_bb, occ = ally | enemy;
   const bool king_side = is_castling(t, false);
   if (king_side || is_castling(t, true)) {
-    // The king's two-square move from E1 exists only as castling.
+    // The king's castling move onto G1 or C1, wherever the king and the rook stand (Chess960).
     const unsigned to = king_side ? G1 : C1;
     if (!(gen_castling().m_bb >> to & 1u)) return MOVE();
-    const MOVE m{POS(E1), POS(to)};
+    const MOVE m = MOVE::castling(POS(lsb_index(ally & m_piece_bb[K].m_bb)), POS(to));
     return is_legal_here(*this, m, after) ? m : MOVE();
   }
 
@@ -139,8 +139,16 @@ MOVE BOARD::parse_SAN(std::string_view token, BOARD& after) const {
       case R: origins = own & zk_attacks::rook_reach(to, occ); break;
       case Q: origins = own & (zk_attacks::bishop_reach(to, occ) | zk_attacks::rook_reach(to, occ)); break;
       default: {
-        const bb_t king_targets = own ? TABLE.king_bb[lsb_index(own)].m_bb | gen_castling().m_bb : 0;
-        origins = king_targets >> to & 1u ? own : 0;
+        if (!own) return MOVE();
+        const unsigned k = lsb_index(own);
+        if (TABLE.king_bb[k].m_bb >> to & 1u) {
+          origins = own;
+          break;
+        }
+        // A king's move onto a castling target it cannot step to (Kg1 from e1) is castling.
+        if (!(gen_castling().m_bb >> to & 1u)) return MOVE();
+        const MOVE m = MOVE::castling(POS(k), POS(to));
+        return fits_origin(t, m, black) && is_legal_here(*this, m, after) ? m : MOVE();
       }
     }
     for (; origins; origins &= origins - 1) {

@@ -1,6 +1,8 @@
 #include "search/search_report.h"
 
+#include "movegen/make_move.h"
 #include "movegen/move_maker.h"
+#include "notation/coordinate.h"
 
 std::string SEARCH_REPORT::pv_text() const {
   std::string text;
@@ -9,6 +11,21 @@ std::string SEARCH_REPORT::pv_text() const {
     if (i != 0) text += ' ';
     text += m_pv[i].coordinate_notation(black);
     black = !black;
+  }
+  return text;
+}
+
+std::string SEARCH_REPORT::pv_text(const BOARD& root, CASTLING_TEXT castling) const {
+  if (castling == CASTLING_TEXT::KING_TARGET) return pv_text();
+  std::string text;
+  BOARD board = root;
+  for (int i = 0; i < m_pv_length; ++i) {
+    if (i != 0) text += ' ';
+    text += move_text(board, m_pv[i], castling);
+    BOARD after;
+    board.make_move(after, m_pv[i]);
+    after.reflect_in_place();
+    board = after;
   }
   return text;
 }

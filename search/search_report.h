@@ -19,6 +19,7 @@
 
 #include "core/board.h"
 #include "core/move.h"
+#include "notation/coordinate.h"
 
 // Plies a principal variation holds at most (the full engine's ply limit; the classic driver's
 // per-ply arrays hold fewer).
@@ -50,6 +51,10 @@ struct SEARCH_REPORT {
   }
   // The principal variation in coordinate notation (e2e4 e7e5 g1f3), one space between moves.
   std::string pv_text() const;
+  // The same with castling written as `castling` says (notation/coordinate.h); all but the king's
+  // move onto its target need the positions along the line, made from root (the position
+  // searched; the line must hold real moves, keep_real_moves).
+  std::string pv_text(const BOARD& root, CASTLING_TEXT castling) const;
   // Makes the principal variation a line of moves pieces really make from root (the position
   // searched): each move becomes its real_move in the position it is played in, and the line ends
   // before the first that has none. A search may carry a move into a node where it means something

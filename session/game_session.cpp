@@ -8,6 +8,7 @@
 #include "full/full_engine.h"
 #include "search/engine_options.h"
 #include "movegen/move_maker.h"
+#include "movegen/perft.h"
 #include "notation/coordinate.h"
 
 GAME_SESSION::GAME_SESSION(std::ostream& driver_out, int trace)
@@ -45,7 +46,7 @@ void GAME_SESSION::set_start() {
 bool GAME_SESSION::set_fen(const std::string& fen, std::string* rest) {
   BOARD board;
   std::string tail;
-  if (!board.read_fen(fen, tail) || !board.is_valid()) return false;
+  if (!board.read_fen(fen, tail, chess960()) || !board.is_valid()) return false;
   std::lock_guard<std::mutex> lock(m_mutex);
   m_board = board;
   m_history.clear();
@@ -63,9 +64,8 @@ bool GAME_SESSION::set_fen(const std::string& fen, std::string* rest) {
 
 bool GAME_SESSION::play_move(const std::string& text) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  MOVE m = MOVE();
-  if (!parse_coordinate_text(text, m_board.m_color == D, m)) return false;
-  return play_locked(m);
+  const MOVE m = read_coordinate_move(m_board, MOVE_MAKER(m_board), text, m_chess960);
+  return !m.empty() && play_locked(m);
 }
 
 bool GAME_SESSION::play(MOVE move) {
@@ -98,6 +98,16 @@ bool GAME_SESSION::undo() {
   m_halfmove_clock = m_halfmove_clocks.back();
   m_halfmove_clocks.pop_back();
   return true;
+}
+
+void GAME_SESSION::set_chess960(bool on) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_chess960 = on;
+}
+
+bool GAME_SESSION::chess960() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_chess960;
 }
 
 BOARD GAME_SESSION::board() const {
@@ -157,8 +167,8 @@ int GAME_SESSION::halfmove_clock() const {
   return m_halfmove_clock;
 }
 
-std::string GAME_SESSION::move_text(const BOARD& root, MOVE move) {
-  return move.empty() ? std::string() : move.coordinate_notation(root.m_color == D);
+std::string GAME_SESSION::move_text(const BOARD& root, MOVE move, bool chess960) {
+  return coordinate_text(root, move, chess960);
 }
 
 // --- engines ---
@@ -290,6 +300,40 @@ void GAME_SESSION::run_search(SEARCH_TASK task, SEARCH_LIMITS limits, SEARCH_REP
     m_searching = false;
   }
   m_finished.notify_all();
+}
+
+bool GAME_SESSION::start_perft(int depth, std::function<void(const std::string&)> line) {
+  BOARD root;
+  bool chess960;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_searching) return false;
+    m_searching = true;
+    m_stop.store(false);
+    m_ponder = nullptr;
+    root = m_board;
+    chess960 = m_chess960;
+  }
+  if (m_thread.joinable()) m_thread.join();
+  m_thread = std::thread([this, root, chess960, depth, line] {
+    std::uint64_t total = 0;
+    const bool complete = perft_divide(
+        root, depth, &m_stop,
+        [&](const BOARD& b, MOVE move, std::uint64_t nodes) {
+          line(coordinate_text(b, move, chess960) + ": " + std::to_string(nodes));
+        },
+        total);
+    if (complete) {
+      line("");
+      line("Nodes searched: " + std::to_string(total));
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_searching = false;
+    }
+    m_finished.notify_all();
+  });
+  return true;
 }
 
 void GAME_SESSION::stop() {

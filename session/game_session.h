@@ -15,7 +15,9 @@
 // Position: set_start / set_fen begin a new history (set_fen refuses, changing nothing, a text that
 // read_fen does not read or that fails BOARD::is_valid, the check the EPD runner makes); play_move
 // applies a coordinate move (e2e4, e1g1, e7e8q) when it is legal in the current position and refuses
-// anything else, changing nothing; undo takes back one half-move. The repetition table counts every
+// anything else, changing nothing; undo takes back one half-move. In Chess960 mode (set_chess960)
+// set_fen reads the castling rights of any start position and play_move reads castling as the king
+// taking its rook (e1h1); otherwise only standard chess's rights and e1g1. The repetition table counts every
 // position of the history and the current one (key: zobrist_hash over random_values); undo takes the
 // undone position's count back.
 //
@@ -95,6 +97,10 @@ class GAME_SESSION {
   bool play(MOVE move);
   // Takes back the last half-move. False when the history is empty.
   bool undo();
+  // Chess960 mode: the castling rights set_fen accepts and the castling notation of play_move.
+  // The position is kept.
+  void set_chess960(bool on);
+  bool chess960() const;
 
   BOARD board() const;                        // the current position
   std::vector<BOARD> history() const;         // the positions before each half-move, oldest first
@@ -124,6 +130,11 @@ class GAME_SESSION {
   // Starts a search of a copy of the current position. False, starting nothing, while a search runs.
   // limits.m_start left at the epoch means "now". sink may be empty.
   bool start(SEARCH_LIMITS limits, SEARCH_REPORT_SINK sink, DONE_CALLBACK done);
+  // Starts perft (movegen/perft.h) of a copy of the current position on the search thread: `line`
+  // receives "<move>: <count>" for every legal root move as it is counted (castling as the mode
+  // writes it), then "" and "Nodes searched: <total>". stop() ends it without the total; it counts
+  // as a search for is_searching, wait and the rest. False, starting nothing, while a search runs.
+  bool start_perft(int depth, std::function<void(const std::string&)> line);
   // Asks the running search to end; it answers as a stopped search does. Returns at once.
   void stop();
   // Clears the running ponder search's flag: it goes on as a timed search, and one that has already
@@ -142,8 +153,9 @@ class GAME_SESSION {
   // The half-move clock of the current position (the FEN's, plus the game's moves since).
   int halfmove_clock() const;
 
-  // The coordinate text of a move of `root` (real ranks); "" for the empty move.
-  static std::string move_text(const BOARD& root, MOVE move);
+  // The coordinate text of a move of `root` (real ranks), castling as the mode writes it
+  // (notation/coordinate.h); "" for the empty move.
+  static std::string move_text(const BOARD& root, MOVE move, bool chess960 = false);
 
  private:
   void record(const BOARD& board);
@@ -165,6 +177,7 @@ class GAME_SESSION {
   int m_halfmove_clock;                // of m_board
   std::unordered_map<bb_t, int, BB_HASH> m_repetitions;
   ENGINE_SIDE m_engine_side;
+  bool m_chess960 = false;
   bool m_searching;
 
   std::atomic<bool> m_stop;

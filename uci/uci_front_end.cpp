@@ -26,6 +26,7 @@ constexpr int FULL_DEEPEST_DEPTH = MAX_PV_LENGTH - 1;  // the full engine's deep
 constexpr int MAX_MULTI_PV = 32;
 const char* const EMPTY_STRING_OPTION = "<empty>";
 constexpr std::int64_t MAX_MOVE_OVERHEAD_MS = 5000;
+constexpr std::int64_t MAX_PERFT_DEPTH = 20;
 
 bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -324,6 +325,7 @@ void UCI::cmd_uci() {
   say("option name Move Overhead type spin default " + std::to_string(CLOCK_BUDGET::LATENCY_MS) + " min 0 max " +
       std::to_string(MAX_MOVE_OVERHEAD_MS));
   say("option name UCI_ShowWDL type check default false");
+  say("option name UCI_Chess960 type check default false");
   say("uciok");
 }
 
@@ -371,6 +373,14 @@ void UCI::cmd_setoption(const std::string& line, const std::vector<std::string>&
   } else if (key == "uci_showwdl") {
     if (lower(value) == "true" || lower(value) == "false") m_show_wdl = lower(value) == "true";
     else info_string("setoption " + quote_input(name) + ": the value must be true or false; ignored");
+  } else if (key == "uci_chess960") {
+    if (lower(value) != "true" && lower(value) != "false") {
+      info_string("setoption " + quote_input(name) + ": the value must be true or false; ignored");
+      return;
+    }
+    finish_search();
+    m_session.set_chess960(lower(value) == "true");
+    m_game_start.clear();  // the next position is read again, in the new mode
   } else if (key == "move overhead") {
     std::int64_t n = 0;
     if (!parse_number(value, n)) {
@@ -504,6 +514,10 @@ void UCI::cmd_position(const std::vector<std::string>& words, std::size_t first)
 }
 
 void UCI::cmd_go(const std::vector<std::string>& words, std::size_t first) {
+  if (first < words.size() && words[first] == "perft") {
+    cmd_perft(words, first + 1);
+    return;
+  }
   const CLOCK::time_point received = CLOCK::now();
   const UCI_GO go = parse_go(std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(first), words.end()));
   if (!go.m_ignored.empty()) info_string("ignored: " + quote_input(join(go.m_ignored, 0, go.m_ignored.size())));
@@ -511,13 +525,28 @@ void UCI::cmd_go(const std::vector<std::string>& words, std::size_t first) {
   start_search(go, received);
 }
 
+void UCI::cmd_perft(const std::vector<std::string>& words, std::size_t first) {
+  std::int64_t depth = 0;
+  if (first >= words.size() || !parse_number(words[first], depth) || depth < 1 || depth > MAX_PERFT_DEPTH) {
+    info_string("go perft needs a depth of 1.." + std::to_string(MAX_PERFT_DEPTH) + "; nothing counted");
+    return;
+  }
+  if (first + 1 < words.size()) info_string("ignored: " + quote_input(join(words, first + 1, words.size())));
+  finish_search();  // a go during a search: that search answers first
+  const bool started = m_session.start_perft(static_cast<int>(depth), [this](const std::string& line) { say(line); });
+  ZK_ASSERT(started);
+}
+
 void UCI::start_search(const UCI_GO& go, CLOCK::time_point received) {
   const BOARD board = m_session.board();
   const MOVE_MAKER legal(board);
+  // Read by the search thread's report and answer; written only here, while no search runs.
+  m_search_root = board;
+  m_search_chess960 = m_session.chess960();
 
   std::vector<MOVE> root_moves;
   for (const std::string& text : go.m_searchmoves) {
-    const MOVE m = read_coordinate_move(board, legal, text);
+    const MOVE m = read_coordinate_move(board, legal, text, m_search_chess960);
     if (m.empty()) info_string("searchmoves: " + quote_input(text) + " is no legal move; ignored");
     else if (std::find(root_moves.begin(), root_moves.end(), m) == root_moves.end()) root_moves.push_back(m);
   }
@@ -529,7 +558,7 @@ void UCI::start_search(const UCI_GO& go, CLOCK::time_point received) {
   MOVE book_move = MOVE();
   if (m_own_book && !go.m_infinite && !go.m_ponder && go.m_searchmoves.empty() &&
       m_book.probe(board, legal, book_move)) {
-    const std::string text = GAME_SESSION::move_text(board, book_move);
+    const std::string text = GAME_SESSION::move_text(board, book_move, m_session.chess960());
     info_string("book move " + text);
     say("bestmove " + text);
     return;
@@ -631,7 +660,7 @@ void UCI::on_report(const SEARCH_REPORT& report, bool show_wdl, int material) {
   line << " nodes " << report.m_nodes << " nps " << nps;
   if (report.m_hashfull >= 0) line << " hashfull " << report.m_hashfull;
   line << " time " << ms;
-  if (report.m_pv_length > 0) line << " pv " << report.pv_text();
+  if (report.m_pv_length > 0) line << " pv " << report.pv_text(m_search_root, m_search_chess960 ? CASTLING_TEXT::KING_TAKES_ROOK : CASTLING_TEXT::KING_TARGET);
   say(line.str());
 }
 
@@ -640,7 +669,8 @@ void UCI::on_done(MOVE move, const BOARD& root) {
     say("bestmove 0000");
     return;
   }
-  std::string line = "bestmove " + GAME_SESSION::move_text(root, move);
+  const bool chess960 = m_search_chess960;
+  std::string line = "bestmove " + GAME_SESSION::move_text(root, move, chess960);
   // The reply the engine expects, for the client's pondering: only a legal one.
   const SEARCH_RESULT result = m_session.last_result();
   if (!result.m_ponder.empty() && result.m_move == move) {
@@ -649,7 +679,7 @@ void UCI::on_done(MOVE move, const BOARD& root) {
     if (i < legal.m_count) {
       const MOVE_MAKER replies(legal.board(i));
       if (replies.index_of(result.m_ponder) < replies.m_count)
-        line += " ponder " + GAME_SESSION::move_text(legal.board(i), result.m_ponder);
+        line += " ponder " + GAME_SESSION::move_text(legal.board(i), result.m_ponder, chess960);
     }
   }
   say(line);
@@ -673,7 +703,8 @@ void UCI::cmd_ponderhit() {
 void UCI::cmd_legalmoves() {
   const BOARD board = m_session.board();
   std::string text = "legalmoves";
-  for (const MOVE m : m_session.legal_moves()) text += " " + GAME_SESSION::move_text(board, m);
+  const bool chess960 = m_session.chess960();
+  for (const MOVE m : m_session.legal_moves()) text += " " + GAME_SESSION::move_text(board, m, chess960);
   info_string(text);
 }
 

@@ -12,6 +12,11 @@
 // (full/describe.h), and "bench [DEPTH]" stops any search and runs the full engine's bench
 // (full/bench.h), ending with the line "N nodes N nps".
 //
+// go perft N (1..20) counts the leaves of the legal move tree on the search thread: one line per
+// legal root move ("e2e4: 20"), as each is counted, then a blank line and "Nodes searched: N".
+// isready is answered meanwhile; stop, quit, the end of input and any later go end it without the
+// total (and without a bestmove: it is no search).
+//
 // go: the clock words (wtime, btime, winc, binc, movestogo) and movetime become the soft and hard
 // budgets of CLOCK_BUDGET, nodes a node budget; depth is the last iteration; mate N searches up to
 // 2N + 1 plies (a mate in N shows in that iteration, where the mated side's node finds no move);
@@ -42,6 +47,10 @@
 // - UCI_ShowWDL (check, default false): the full engine's info lines carry "wdl W D L" after the
 //   score (the side to move's chances per mille, full/wdl.h, read from the score and the root's
 //   material). The classic engine's lines never do.
+// - UCI_Chess960 (check, default false): on, "position" reads the castling rights of any start
+//   position (X-FEN or Shredder-FEN) and castling is read and written only as the king taking its
+//   own rook (e1h1), from the standard start too; off, castling is e1g1 and rights that standard
+//   chess cannot hold make the FEN invalid. Both engines play it.
 //
 // Thinking output: one "info depth D score cp X|mate M nodes N nps R time T pv ..." line per
 // completed iteration (mate M whenever the report has a mate distance, else the report's
@@ -132,6 +141,8 @@ class UCI {
   void cmd_setoption(const std::string& line, const std::vector<std::string>& words, std::size_t first);
   void cmd_position(const std::vector<std::string>& words, std::size_t first);
   void cmd_go(const std::vector<std::string>& words, std::size_t first);
+  // "go perft N": the session's perft on the search thread (stop, quit and the end of input end it).
+  void cmd_perft(const std::vector<std::string>& words, std::size_t first);
   void cmd_stop();
   void cmd_ponderhit();
   void cmd_legalmoves();
@@ -192,5 +203,7 @@ class UCI {
   std::atomic<bool> m_ponder_flag;
   bool m_pondering;
   SEARCH_REPORT m_last_report;     // the running search's last completed iteration (search thread only)
+  BOARD m_search_root;             // the running search's position and castling notation (set before it starts)
+  bool m_search_chess960 = false;
   bool m_have_report;
 };

@@ -21,8 +21,9 @@ namespace {
 // engine's original line, ends it with done=1.
 const char* const FEATURES_FIRST = "feature done=0 myname=\"Zelkora\" ping=1 setboard=1 analyze=1";
 const char* const FEATURES = "feature playother=1 colors=0 done=1 sigint=0 sigterm=0";
-// The full engine also takes the table size and the thread count from the interface.
-const char* const FULL_FEATURES = " memory=1 smp=1";
+// The full engine also takes the table size and the thread count from the interface, and plays
+// Chess960.
+const char* const FULL_FEATURES = " memory=1 smp=1 variants=\"normal,fischerandom\"";
 
 // Informational commands: accepted without a reply or a log line of their own.
 const char* const QUIET[] = {"hard", "easy", "random", "computer", "name", "rating", "ics", "accepted", "rejected"};
@@ -35,6 +36,9 @@ bool is_quiet(const std::string& cmd) {
 }
 
 bool is_quit(const std::string& cmd) { return cmd == "q" || cmd == "quit"; }
+
+// Castling as the protocol writes it in Chess960.
+bool is_castling_text(const std::string& cmd) { return cmd == "O-O" || cmd == "O-O-O"; }
 
 // Lines that drop a running move search when nothing waits before them: they act on the game as it
 // stood before the search.
@@ -126,6 +130,10 @@ void CLI::run() {
       cmd_new();
     } else if (m_cmd == "setboard") {
       cmd_setboard();
+    } else if (m_cmd == "variant" && m_full && (first_word(m_arg) == "fischerandom" || first_word(m_arg) == "normal")) {
+      // Comes after "new": the start position stays, only the rules of castling change.
+      m_session.set_chess960(first_word(m_arg) == "fischerandom");
+      m_log << "variant: " << first_word(m_arg) << std::endl;
     } else if (m_cmd == "variant") {
       m_log << "Not supported: " << m_cmd << std::endl;
     } else if (m_cmd == "time" || m_cmd == "otim" || m_cmd == "level" || m_cmd == "st" || m_cmd == "sd") {
@@ -269,7 +277,7 @@ void CLI::meet_search() {
     MOVE form = MOVE();
     const bool changes_position = m_cmd == "undo" || m_cmd == "remove" || m_cmd == "new" || m_cmd == "setboard" ||
                                   (m_full && (m_cmd == "memory" || m_cmd == "cores")) ||
-                                  parse_coordinate_text(m_cmd, false, form);
+                                  parse_coordinate_text(m_cmd, false, form) || is_castling_text(m_cmd);
     const bool leaves = m_cmd == "exit" || m_cmd == "go" || m_cmd == "playother" || m_cmd == "result";
     if (changes_position || leaves) {
       m_session.stop();
@@ -301,6 +309,7 @@ void CLI::cmd_engine_option() {
 
 void CLI::cmd_new() {
   if (m_full) m_session.new_game();
+  m_session.set_chess960(false);  // "new" is standard chess; "variant" may follow
   m_session.set_start();
   m_has_position = true;
   // A new game: the clocks start again from the time control, and the depth limit goes.
@@ -391,14 +400,18 @@ void CLI::cmd_clock() {
 bool CLI::cmd_parse_move() {
   const BOARD board = m_session.board();
   MOVE parsed = MOVE();
-  if (!parse_coordinate_text(m_cmd, m_has_position && board.m_color == D, parsed)) return false;
+  const bool chess960 = m_session.chess960();
+  const bool castling_text = chess960 && is_castling_text(m_cmd);
+  if (!castling_text && !parse_coordinate_text(m_cmd, m_has_position && board.m_color == D, parsed)) return false;
   if (!m_has_position) {
     m_output << "Illegal move (no position): " << m_cmd << std::endl;
     return true;
   }
 
   const MOVE_MAKER legal(board);
-  const unsigned i = legal.index_of(parsed);
+  // In Chess960 castling is O-O / O-O-O or the king taking its rook.
+  const MOVE move = castling_text ? board.parse_SAN(m_cmd) : read_coordinate_move(board, legal, m_cmd, chess960);
+  const unsigned i = move.empty() ? legal.m_count : legal.index_of(move);
   if (i == legal.m_count) {
     m_log << "rejected move " << " " << m_cmd << std::endl;
     board.show_board(m_log);
@@ -437,6 +450,8 @@ void CLI::tell_move() {
   if (m_post) sink = [this](const SEARCH_REPORT& report) { post_thinking(report); };
   // The search before this one has answered; its thread only has to end.
   m_session.wait();
+  m_think_root = board;
+  m_think_castling = castling_text();
   m_settled = false;
   {
     std::lock_guard<std::mutex> lock(m_queue_mutex);
@@ -467,7 +482,7 @@ void CLI::finish_move(MOVE best, const BOARD& root) {
     ZK_ASSERT(0);
   }
 
-  const std::string text = legal.move(i).coordinate_notation(root.m_color == D);
+  const std::string text = move_text(root, legal.move(i), castling_text());
   m_search_output << "move " << text << std::endl;
   const bool played = m_session.play(legal.move(i));
   ZK_ASSERT(played);
@@ -511,20 +526,31 @@ void CLI::start_analysis() {
   limits.m_min_depth = m_param.m_min_depth;
   limits.m_infinite = true;
   m_session.wait();
+  m_think_root = m_session.board();
+  m_think_castling = castling_text();
   const bool started = m_session.start(
       limits, [this](const SEARCH_REPORT& report) { post_thinking(report); },
       GAME_SESSION::DONE_CALLBACK());
   ZK_ASSERT(started);
 }
 
+CASTLING_TEXT CLI::castling_text() const {
+  return m_session.chess960() ? CASTLING_TEXT::O_O : CASTLING_TEXT::KING_TARGET;
+}
+
 void CLI::post_thinking(const SEARCH_REPORT& report) {
   // Completed iterations only: the depth a line shows is then one the search finished, which is
   // what a GUI records with the move.
   if (report.m_complete)
-    m_search_output << thinking_line(report, m_session.engine_kind() == GAME_SESSION::FULL) << std::endl;
+    m_search_output << thinking_line(report, m_think_root, m_think_castling, m_session.engine_kind() == GAME_SESSION::FULL)
+                    << std::endl;
 }
 
 std::string CLI::thinking_line(const SEARCH_REPORT& report, bool normalised) {
+  return thinking_line(report, BOARD(), CASTLING_TEXT::KING_TARGET, normalised);
+}
+
+std::string CLI::thinking_line(const SEARCH_REPORT& report, const BOARD& root, CASTLING_TEXT castling, bool normalised) {
   std::ostringstream line;
   line << report.m_depth << ' ';
   if (report.m_mate > 0)
@@ -533,7 +559,7 @@ std::string CLI::thinking_line(const SEARCH_REPORT& report, bool normalised) {
     line << -100000 + report.m_mate;
   else
     line << (normalised ? full::WDL_MODEL().normalised_cp(report.score_cp()) : report.score_cp());
-  line << ' ' << report.m_elapsed_ms / 10 << ' ' << report.m_nodes << ' ' << report.pv_text();
+  line << ' ' << report.m_elapsed_ms / 10 << ' ' << report.m_nodes << ' ' << report.pv_text(root, castling);
   return line.str();
 }
 

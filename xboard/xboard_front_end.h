@@ -30,6 +30,12 @@
 // beside it. Thinking lines come once per completed iteration: always in analysis, after "post" for
 // the engine's own moves.
 //
+// Chess960 (the full engine only, which announces variants="normal,fischerandom"): "new" is
+// standard chess; "variant fischerandom" after it switches to Chess960 (cutechess sends new,
+// variant fischerandom, force, setboard with an X-FEN), in which setboard reads X-FEN or
+// Shredder-FEN castling rights, castling is written O-O / O-O-O (moves and thinking lines) and read
+// as those or as the king taking its rook (e1h1). "variant normal" switches back.
+//
 // Invariants:
 // - The session holds a position for the game only once m_has_position is set (the first "new"
 //   or valid "setboard"); before that a move word, "go", "undo", "remove" and "analyze" are refused
@@ -105,6 +111,9 @@ class CLI {
   // score, 100000 + N or -100000 - N. With `normalised` (the full engine) the centipawns are the
   // WDL model's normalised score (full/wdl.h: 100 is a 50 % win chance at its reference material).
   static std::string thinking_line(const SEARCH_REPORT& report, bool normalised = false);
+  // The same with castling in the PV written as `castling` says, the PV made from root.
+  static std::string thinking_line(const SEARCH_REPORT& report, const BOARD& root, CASTLING_TEXT castling,
+                                   bool normalised = false);
 
  private:
   // A line of the input and when it was read; `end` marks the end of input.
@@ -134,6 +143,11 @@ class CLI {
   void start_analysis();
   // The thinking line of a completed iteration, on the search thread.
   void post_thinking(const SEARCH_REPORT& report);
+  // Castling as this game writes it: O-O / O-O-O in Chess960, else the king's move (e1g1).
+  CASTLING_TEXT castling_text() const;
+  // The position the running search or analysis started from, for its thinking lines' castling.
+  BOARD m_think_root;
+  CASTLING_TEXT m_think_castling = CASTLING_TEXT::KING_TARGET;
   // Clears the transcript's table of reached positions and logs the game's first position.
   void begin_game(const char* label);
   // The engine's move for root, on the search thread.

@@ -65,6 +65,7 @@ TEST(Fen, RoundTrips) {
   EXPECT_EQ(e3.fen(), "4k3/8/8/8/4Pp2/8/8/4K3 b - e3 ");
   // Repeated letters and any order are accepted; the writer uses the order K, Q, k, q.
   EXPECT_EQ(board_of("r3k2r/8/8/8/8/8/8/R3K2R w qkQKK -").fen(), "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - ");
+  EXPECT_EQ(board_of("r3k2r/8/8/8/8/8/8/R3K2R w KQkqKQkqKQkqKQkqHAha -").fen(), "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - ");
 }
 
 TEST(Fen, AfterAMove) {
@@ -144,6 +145,79 @@ TEST(Fen, RefusesWhatTheGeneratorCannotHonour) {
     EXPECT_FALSE(b.read_fen(fen, rest)) << fen;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << fen;
   }
+}
+
+BOARD board960(const std::string& fen) {
+  BOARD b;
+  std::string rest;
+  EXPECT_TRUE(b.read_fen(fen, rest, true)) << fen;
+  return b;
+}
+
+TEST(Fen, Chess960CastlingFieldsInBothForms) {
+  const struct {
+    const char *text, *x_fen, *shredder;
+  } cases[] = {
+      // cutechess and fastchess send the standard start in Shredder-FEN to a Chess960 UCI engine.
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ",
+       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - "},
+      {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9",
+       "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - ",
+       "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - "},
+      // X-FEN as cutechess sends it to xboard engines: the outermost rooks as KQkq.
+      {"qnrbkrbn/pppppppp/8/8/8/8/PPPPPPPP/QNRBKRBN w KQkq - 0 1", "qnrbkrbn/pppppppp/8/8/8/8/PPPPPPPP/QNRBKRBN w KQkq - ",
+       "qnrbkrbn/pppppppp/8/8/8/8/PPPPPPPP/QNRBKRBN w FCfc - "},
+      // A rook beyond the castling one: X-FEN names the castling rook's file.
+      {"1r2k1rr/8/8/8/8/8/8/1R2K1RR b GBgb - 0 1", "1r2k1rr/8/8/8/8/8/8/1R2K1RR b GQgq - ",
+       "1r2k1rr/8/8/8/8/8/8/1R2K1RR b GBgb - "},
+      // Double Chess960, one right each, the rooks read by K and q.
+      {"rkrbbqnn/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w Kq - 0 1", "rkrbbqnn/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w Kq - ",
+       "rkrbbqnn/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w Ha - "},
+  };
+  for (const auto& c : cases) {
+    const BOARD b = board960(c.text);
+    EXPECT_EQ(b.fen(), c.x_fen) << c.text;
+    EXPECT_EQ(b.fen(BOARD::CASTLING_FIELD::SHREDDER), c.shredder) << c.text;
+    EXPECT_EQ(board960(c.x_fen), b) << c.text;
+    EXPECT_EQ(board960(c.shredder), b) << c.text;
+  }
+  // The standard arrangement is the board standard chess reads, packed word and all.
+  EXPECT_EQ(board960("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1"), board_of(START_FEN));
+  EXPECT_EQ(board_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha -"), board_of(START_FEN));
+  EXPECT_EQ(board_of(START_FEN).m_rook_files, 0u);
+  // Rooks off the corners are kept in the packed word and survive mirroring.
+  BOARD mirrored = board960("1r2k1rr/8/8/8/8/8/8/1R2K1RR b GBgb - 0 1");
+  EXPECT_NE(mirrored.m_rook_files, 0u);
+  mirrored.reflect_in_place();
+  EXPECT_EQ(mirrored.fen(BOARD::CASTLING_FIELD::SHREDDER), "1r2k1rr/8/8/8/8/8/8/1R2K1RR w GBgb - ");
+}
+
+TEST(Fen, RefusesCastlingRightsThatAreNotThere) {
+  const struct {
+    const char* fen;
+    bool chess960;  // read in Chess960 mode
+  } refused[] = {
+      {"4k3/8/8/8/8/8/8/4K3 w H -", true},            // no rook on h1
+      {"4k3/8/8/8/8/8/8/4K2N w H -", true},           // a knight on h1
+      {"4k3/8/8/8/8/8/8/R3K3 w K -", true},           // no rook on the king side
+      {"4k3/8/8/8/8/8/8/4K2R w Q -", true},           // no rook on the queen side
+      {"4k3/8/8/8/8/8/4K3/R6R w A -", true},          // the king off its first row
+      {"4k3/8/8/8/8/8/8/R3K2R w E -", true},          // the king's own file
+      {"4k3/8/8/8/8/8/8/4K1RR w HG -", true},         // two rooks for one right
+      {"r3k3/8/8/8/8/8/8/4K3 w B -", true},           // a capital letter for black's rook
+      {"4k3/8/8/8/8/8/8/1K4R1 w G -", false},         // Chess960 rights in standard chess
+      {"4k3/8/8/8/8/8/8/1K4R1 w K -", false},
+      {"4k3/8/8/8/8/8/8/R4K1R w HA -", false},
+  };
+  for (const auto& r : refused) {
+    BOARD b;
+    std::string rest;
+    EXPECT_FALSE(b.read_fen(r.fen, rest, r.chess960)) << r.fen;
+  }
+  BOARD b;
+  std::string rest;
+  EXPECT_TRUE(b.read_fen("4k3/8/8/8/8/8/8/1K4R1 w G -", rest, true));
+  EXPECT_TRUE(b.read_fen("4k3/8/8/8/8/8/8/R4K1R w HA -", rest, true));
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

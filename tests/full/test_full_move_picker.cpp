@@ -95,6 +95,18 @@ TEST(FullMovePicker, PerftThroughThePickerEqualsTheGenerator) {
     const BOARD b = board_of(c.fen);
     EXPECT_EQ(perft_picker(b, full::key_of(b), c.depth, rng, *history), perft_generator(b, c.depth)) << c.fen;
   }
+  // Chess960: castling with the king on its target, king and rook swapping, rights lost on the way.
+  const CASE chess960[] = {
+      {"1r4rk/8/8/8/8/8/8/1RK3R1 w GB - 0 1", 3},
+      {"rk4r1/pppppppp/8/8/8/8/PPPPPPPP/RK4R1 w GAga - 0 1", 3},
+      {"2r1kr2/8/8/8/8/8/8/R3K2R w KQfc - 0 1", 3},
+  };
+  for (const CASE& c : chess960) {
+    BOARD b;
+    std::string rest;
+    ASSERT_TRUE(b.read_fen(c.fen, rest, true)) << c.fen;
+    EXPECT_EQ(perft_picker(b, full::key_of(b), c.depth, rng, *history), perft_generator(b, c.depth)) << c.fen;
+  }
 }
 
 TEST(FullMovePicker, QuiescenceFormGivesTheWinningCapturesAndPromotions) {
@@ -125,6 +137,12 @@ TEST(FullKey, KeyIgnoresAnUnusableEnPassantRightAndFollowsTheRealPosition) {
   // The side to move and castling rights count.
   EXPECT_NE(full::key_of(board_of("4k3/8/8/8/8/8/8/4K2R w K - 0 1")), full::key_of(board_of("4k3/8/8/8/8/8/8/4K2R w - - 0 1")));
   EXPECT_NE(full::key_of(board_of("4k3/8/8/8/8/8/8/4K2R w - - 0 1")), full::key_of(board_of("4k3/8/8/8/8/8/8/4K2R b - - 0 1")));
+  // So do the castling rooks: the same pieces and rights with another rook castling (Chess960).
+  BOARD g, h;
+  std::string rest;
+  ASSERT_TRUE(g.read_fen("4k3/8/8/8/8/8/8/1R2K1RR w GB - 0 1", rest, true));
+  ASSERT_TRUE(h.read_fen("4k3/8/8/8/8/8/8/1R2K1RR w HB - 0 1", rest, true));
+  EXPECT_NE(full::key_of(g), full::key_of(h));
   // Colour-mirrored positions are different positions.
   EXPECT_NE(full::key_of(board_of("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1")), full::key_of(board_of("4k3/4p3/8/8/8/8/8/4K3 b - - 0 1")));
 }

@@ -148,8 +148,7 @@ MOVE_KIND kind_of(const BOARD& b, MOVE m) {
   if (m.promotion()) return capture ? PROMOTION_CAPTURE : PROMOTION;
   if (capture) return CAPTURE;
   if (piece == P && m.from().col() != m.to().col()) return EN_PASSANT;
-  if (piece == K && m.from() == POS(E1) && m.to() == POS(G1)) return CASTLE_SHORT;
-  if (piece == K && m.from() == POS(E1) && m.to() == POS(C1)) return CASTLE_LONG;
+  if (m.is_castling()) return m.to() == POS(G1) ? CASTLE_SHORT : CASTLE_LONG;
   return QUIET;
 }
 
@@ -167,12 +166,19 @@ void random_games(full::NNUE_STACK& stack, int positions, unsigned seed, int* co
       "r1b1k2r/1P3ppp/8/2pP4/8/8/p4PPP/R3K2R w KQkq c6 0 1",
       "rnbqkbnr/ppp1pppp/8/8/3pP3/5N2/PPPP1PPP/RNBQKB1R b KQkq e3 0 3",
       "r3k2r/pp1p1ppp/8/2pPp3/8/8/PPP1PPPP/R3K2R w KQkq e6 0 3",
+      // Chess960: the king beside its rook, a rook on the king's target, double Chess960.
+      "1rk3r1/pppppppp/8/8/8/8/PPPPPPPP/1RK3R1 w GBgb - 0 1",
+      "2r1kr2/pppppppp/8/8/8/8/PPPPPPPP/2R1KR2 w FCfc - 0 1",
+      "r5kr/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBha - 0 1",
   };
   std::mt19937 rng(seed);
   std::unique_ptr<MOVE_MAKER> legal;
   int done = 0;
   for (int game = 0; done < positions; ++game) {
-    BOARD b = board_of(starts[game % 8]);
+    BOARD b;
+    std::string rest;
+    const char* start = starts[game % (sizeof starts / sizeof *starts)];
+    EXPECT_TRUE(b.read_fen(start, rest, true) && b.is_valid()) << start;
     stack.set_root(b);
     visit(0, b);
     // Short games, so that the openings' special moves come often.

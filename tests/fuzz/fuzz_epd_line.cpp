@@ -26,7 +26,7 @@ void check_san_round_trip(const BOARD& board, const MOVE_MAKER& legal) {
     const MOVE m = legal.move(i);
     const PIECE p = board.get_piece(m.from());
     const std::string target{file_letter(m.to()), real_rank(board, m.to())};
-    if (p == K && m.from() == POS(E1) && (m.to() == POS(G1) || m.to() == POS(C1))) {
+    if (m.is_castling()) {
       FUZZ_CHECK(board.parse_SAN(m.to() == POS(G1) ? "O-O" : "O-O-O") == m);
     } else if (p == P) {
       std::string token;

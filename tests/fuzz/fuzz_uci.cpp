@@ -13,8 +13,9 @@
 // since gigabytes of table and hundreds of threads are the machine's limits, not the input's.
 // "quit" ends the session as it ends the process.
 //
-// Properties: every "go" line handled is answered by exactly one "bestmove" (there is no book:
-// no --ogdb and no BookFile), every output line is one of the protocol's replies, printable ASCII
+// Properties: every "go" line handled but "go perft" is answered by exactly one "bestmove" (there is
+// no book: no --ogdb and no BookFile), every output line is one of the protocol's replies or of
+// perft's ("e2e4: 20", the blank line, "Nodes searched: N"), printable ASCII
 // (input echoed in an info string is quoted: control bytes as \xNN, at most 100 characters; an
 // output line is never much longer than that), and the final
 // position is valid and keeps the properties of fuzz::exercise_position.
@@ -50,9 +51,18 @@ bool names_machine_resource(std::string line) {
 
 bool starts_with(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
 
+// A root move's line of go perft: a coordinate move, ": " and digits.
+bool is_perft_line(const std::string& line) {
+  const std::size_t colon = line.find(": ");
+  if (colon != 4 && colon != 5) return false;
+  return colon + 2 < line.size() && std::all_of(line.begin() + static_cast<std::ptrdiff_t>(colon) + 2, line.end(),
+                                                [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool is_reply(const std::string& line) {
   return starts_with(line, "id ") || starts_with(line, "option name ") || line == "uciok" || line == "readyok" ||
-         starts_with(line, "info ") || starts_with(line, "bestmove ");
+         starts_with(line, "info ") || starts_with(line, "bestmove ") || line.empty() ||
+         starts_with(line, "Nodes searched: ") || is_perft_line(line);
 }
 
 }  // namespace
@@ -81,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& line : lines) {
       const std::vector<std::string> words = split_words(line);
       const std::size_t at = command_at(words);
-      if (at < words.size() && words[at] == "go") ++go_lines;
+      if (at < words.size() && words[at] == "go" && !(at + 1 < words.size() && words[at + 1] == "perft")) ++go_lines;
       if (!uci.handle(line)) break;
     }
     uci.handle("stop");

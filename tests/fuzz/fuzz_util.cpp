@@ -9,6 +9,7 @@
 #include "movegen/gen_moves.h"
 #include "movegen/make_move.h"
 #include "movegen/move_maker.h"
+#include "notation/coordinate.h"
 
 namespace fuzz {
 
@@ -54,13 +55,22 @@ unsigned count_legal(const BOARD& board) {
   return legal;
 }
 
+// Both castling notations read back to the same board (in Chess960 reading, which takes every
+// standard position too); a position of standard chess also reads back without it.
 void check_fen_round_trip(const BOARD& board) {
-  BOARD again;
-  std::string rest;
-  const std::string text = board.fen();
-  FUZZ_CHECK(again.read_fen(text, rest));
-  FUZZ_CHECK(rest.empty());
-  FUZZ_CHECK(again == board);
+  for (const BOARD::CASTLING_FIELD form : {BOARD::CASTLING_FIELD::X_FEN, BOARD::CASTLING_FIELD::SHREDDER}) {
+    BOARD again;
+    std::string rest;
+    FUZZ_CHECK(again.read_fen(board.fen(form), rest, true));
+    FUZZ_CHECK(rest.empty());
+    FUZZ_CHECK(again == board);
+  }
+  if (board.has_standard_castling()) {
+    BOARD again;
+    std::string rest;
+    FUZZ_CHECK(again.read_fen(board.fen(), rest));
+    FUZZ_CHECK(again == board);
+  }
 }
 
 }  // namespace
@@ -77,7 +87,8 @@ void exercise_position(const BOARD& board) {
     const MOVE m = legal.move(i);
     FUZZ_CHECK(legal.index_of(m) == i);
     board.is_pseudo_move(m);  // killer test: en passant is not recognised, so no property
-    null_stream() << m << m.coordinate_notation(board.m_color == D);
+    null_stream() << m << m.coordinate_notation(board.m_color == D) << move_text(board, m, CASTLING_TEXT::O_O)
+                  << move_text(board, m, CASTLING_TEXT::KING_TAKES_ROOK);
     const BOARD& after = legal.board(i);
     after.evaluate(SCORE::MIN, SCORE::MAX);
     check_fen_round_trip(after);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/leaf_count.h"
+#include "movegen/leaf_count.h"
 #include "movegen/gen_moves.h"
 #include "movegen/king_threats.h"
 #include "movegen/make_move.h"
@@ -68,6 +68,21 @@ TEST(LegalityKnowledge, AgreesWithMakingEveryMove) {
   };
   for (const TREE& t : trees) {
     check_tree(board_of(t.fen), t.depth, "");
+    if (HasFatalFailure()) return;
+  }
+  // Chess960 castling: a rook that hides the king's target from a queen (the target is then
+  // attacked after castling), a king already on its target, king and rook swapping squares.
+  const TREE chess960[] = {
+      {"7k/8/8/8/8/8/8/qRK3R1 w GB - 0 1", 2},
+      {"1r4rk/8/8/8/8/8/8/1RK3R1 w GB - 0 1", 2},
+      {"r5kr/8/8/8/8/8/8/R5KR w HAha - 0 1", 2},
+      {"1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1RK1NBR1 w GBgb - 0 1", 2},
+  };
+  for (const TREE& t : chess960) {
+    BOARD b;
+    std::string rest;
+    ASSERT_TRUE(b.read_fen(t.fen, rest, true)) << t.fen;
+    check_tree(b, t.depth, "");
     if (HasFatalFailure()) return;
   }
   // Breadth: every position of the tactical suites, from either side, with its replies.

@@ -26,6 +26,13 @@ BOARD after(const BOARD& b, const char* from, const char* to, unsigned promotion
   return out;
 }
 
+// The position after the king's castling move from `from` to `to` (G1 or C1), unmirrored.
+BOARD castled(const BOARD& b, const char* from, const char* to) {
+  BOARD out;
+  b.make_move(out, MOVE::castling(sq(from), sq(to)));
+  return out;
+}
+
 TEST(MakeMove, DoubleStepSetsEnPassant) {
   const BOARD start = board_of(START_FEN);
   BOARD b = after(start, "e2", "e4");
@@ -74,12 +81,12 @@ TEST(MakeMove, CapturesAndPromotions) {
 
 TEST(MakeMove, CastlingAndRights) {
   const BOARD b = board_of("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
-  const BOARD short_castle = after(b, "e1", "g1");
+  const BOARD short_castle = castled(b, "e1", "g1");
   EXPECT_EQ(short_castle.ally_piece_bb(K), bit("g1"));
   EXPECT_EQ(short_castle.ally_piece_bb(R), bit("a1") | bit("f1"));
   EXPECT_EQ(short_castle.ally_bb(), bit("a1") | bit("f1") | bit("g1"));
   EXPECT_EQ(short_castle.m_castling, 12u);
-  const BOARD long_castle = after(b, "e1", "c1");
+  const BOARD long_castle = castled(b, "e1", "c1");
   EXPECT_EQ(long_castle.ally_piece_bb(K), bit("c1"));
   EXPECT_EQ(long_castle.ally_piece_bb(R), bit("d1") | bit("h1"));
   EXPECT_EQ(long_castle.m_castling, 12u);
@@ -141,18 +148,15 @@ TEST(IsPseudoMove, AgreesWithTheGenerator) {
     const BOARD b = board_of(fen);
     GEN_MOVE_ACTION_STORE action;
     const unsigned n = b.gen_moves(action);
-    std::set<std::pair<unsigned, unsigned>> expected;
+    // The words without the promotion field: the squares and the castling mark.
+    std::set<std::uint32_t> expected;
     for (unsigned i = 0; i < n; ++i) {
       const MOVE m = action.m_moves[i];
       const bool en_passant = b.ally_piece_bb(P)[m.from()] && m.from().col() != m.to().col() && !b.get_occupied(m.to());
-      if (!en_passant) expected.insert({m.from(), m.to()});
+      if (!en_passant) expected.insert(m.m_word & 0x1FFFu);
     }
-    for (unsigned from = 0; from < 64; ++from)
-      for (unsigned to = 0; to < 64; ++to) {
-        if (from == 0 && to == 0) continue;
-        EXPECT_EQ(b.is_pseudo_move(MOVE(POS(from), POS(to))), expected.count({from, to}) == 1)
-            << fen << " " << MOVE(POS(from), POS(to));
-      }
+    for (std::uint32_t word = 1; word < 0x2000u; ++word)
+      EXPECT_EQ(b.is_pseudo_move(MOVE(word)), expected.count(word) == 1) << fen << " " << MOVE(word) << word;
   }
 }
 
@@ -221,9 +225,18 @@ TEST(MakeMoveDeath, BrokenMoves) {
   EXPECT_DEATH(rich.make_move(out, MOVE(sq("b7"), sq("b8"), Q)),
                "Assertion `m_material < SCORE::MAX && m_material > SCORE::MIN' failed");
 
+  // Castling without the right, or without its king or rook, prints the board first.
   const BOARD kings = board_of("4k3/8/8/8/8/8/8/4K3 w - -");
-  EXPECT_DEATH(kings.make_move(out, MOVE(sq("e1"), sq("g1"))), "Assertion `ally_piece_bb\\(R\\)\\[H1\\]' failed");
-  EXPECT_DEATH(kings.make_move(out, MOVE(sq("e1"), sq("c1"))), "Assertion `ally_piece_bb\\(R\\)\\[A1\\]' failed");
+  const char* const castling_failed =
+      "Assertion `\\(m_castling & right\\) && ally_piece_bb\\(K\\)\\[c.king_from\\] && "
+      "ally_piece_bb\\(R\\)\\[c.rook_from\\]' failed";
+  EXPECT_DEATH((stdout_to_stderr(), kings.make_move(out, MOVE::castling(sq("e1"), sq("g1")))),
+               std::string("4K3 w - - \n.*") + castling_failed);
+  EXPECT_DEATH(kings.make_move(out, MOVE::castling(sq("e1"), sq("c1"))), castling_failed);
+  BOARD no_rook = board_of("4k3/8/8/8/8/8/8/R3K3 w Q -");
+  no_rook.m_piece_bb[R].m_bb = 0;
+  no_rook.m_piece_bb[B].m_bb = 1;  // the rook on a1 turned into a bishop
+  EXPECT_DEATH(no_rook.make_move(out, MOVE::castling(sq("e1"), sq("c1"))), castling_failed);
 
   const BOARD e5 = board_of("4k3/8/8/4P3/8/8/4P3/4K3 w - -");
   EXPECT_DEATH(e5.make_move(out, MOVE(sq("e5"), sq("d6"))), "Assertion `enemy_piece_bb\\(P\\)\\[capture_pos\\]' failed");

@@ -221,7 +221,7 @@ TEST(GenMoves, CapturesAndPromotions) {
   const unsigned n_full = b.gen_moves(action);
   ASSERT_EQ(n_full, n_all - 1);  // everything but en passant, castling included
   for (unsigned i = 0; i < n_full; ++i) EXPECT_EQ(action.m_moves[i], all.m_moves[i]) << i;
-  EXPECT_EQ(action.m_moves[0], MOVE(POS(E1), POS(C1)));
+  EXPECT_EQ(action.m_moves[0], MOVE::castling(POS(E1), POS(C1)));
 
   action.m_target_mask = 0;
   EXPECT_EQ(move_texts(b, action.m_moves, b.gen_moves(action)),
@@ -259,8 +259,9 @@ TEST(GenMovesDeath, CastlingPreconditionsPrintTheBoardFirst) {
   const BOARD no_a1 = with_castling("4k3/8/8/8/8/8/8/4K2R w - -", 3);
   EXPECT_DEATH((stdout_to_stderr(), no_a1.gen_castling()),
                "4K2R w KQ - \n.*Assertion `ally_piece_bb\\(R\\)\\[A1\\]' failed");
-  const BOARD king_away = with_castling("4k3/8/8/8/8/8/8/R2K3R w - -", 1);
-  EXPECT_DEATH((stdout_to_stderr(), king_away.gen_castling()), "R2K3R w K - \n.*Assertion `pos == POS\\(E1\\)' failed");
+  BOARD king_away = board_of("4k3/8/8/8/8/8/3K4/R6R w - -");
+  king_away.m_castling = 1;
+  EXPECT_DEATH((stdout_to_stderr(), king_away.gen_castling()), "3K4/R6R w K - \n.*Assertion `pos.row\\(\\) == 0' failed");
   // Reached through the generator as well.
   GEN_MOVE_ACTION_STORE action;
   EXPECT_DEATH((stdout_to_stderr(), no_h1.gen_moves(action)),

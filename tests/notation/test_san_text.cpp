@@ -43,10 +43,9 @@ TEST(SanText, TheFormsOfTheStandard) {
   };
   for (const CASE& c : cases) {
     const BOARD b = board_of(c.fen);
-    MOVE m;
-    ASSERT_TRUE(parse_coordinate_text(c.move, b.m_color == D, m)) << c.move;
     const MOVE_MAKER legal(b);
-    ASSERT_LT(legal.index_of(m), legal.m_count) << c.fen << ' ' << c.move;
+    const MOVE m = read_coordinate_move(b, legal, c.move);
+    ASSERT_FALSE(m.empty()) << c.fen << ' ' << c.move;
     EXPECT_EQ(san_text(b, m), c.san) << c.fen << ' ' << c.move;
   }
 }

@@ -88,6 +88,7 @@ TEST(Uci, HandshakeAndFirstLineHandOver) {
       "option name Ponder type check default false",
       "option name Move Overhead type spin default 30 min 0 max 5000",
       "option name UCI_ShowWDL type check default false",
+      "option name UCI_Chess960 type check default false",
   };
   {
     SCRATCH_DIR dir;

@@ -1,5 +1,5 @@
 // The xboard mode with the full engine: its feature line, the table size and thread count from
-// the interface, and moves by the clock with a depth cap only from "sd".
+// the interface, moves by the clock with a depth cap only from "sd", and Chess960.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,7 +23,7 @@ TEST(XboardFull, AnnouncesMemoryAndCoresAndTakesThem) {
   std::vector<std::string> replies;
   std::string line;
   while (xb.engine.read_line(line) && line != "pong 1") replies.push_back(line);
-  EXPECT_EQ(replies, (std::vector<std::string>{FEATURES_FIRST + " memory=1 smp=1", FEATURES,
+  EXPECT_EQ(replies, (std::vector<std::string>{FEATURES_FIRST + " memory=1 smp=1 variants=\"normal,fischerandom\"", FEATURES,
                                               "Error (bad arguments): memory", "Error (bad arguments): cores"}));
   const std::vector<std::string> log = xb.log();
   EXPECT_EQ(count_lines(log, "memory: 16"), 1);
@@ -59,6 +59,42 @@ TEST(XboardFull, PlaysByTheClockAndSdCapsTheDepth) {
   }
   EXPECT_EQ(deepest, 3);
   EXPECT_EQ(line.rfind("move ", 0), 0u) << line;
+}
+
+// The lines up to "pong N" after sending lines and "ping N".
+std::vector<std::string> replies_to(FULL_XBOARD& xb, std::vector<std::string> lines, int n) {
+  lines.push_back("ping " + std::to_string(n));
+  EXPECT_TRUE(xb.engine.send_all(lines));
+  std::vector<std::string> replies;
+  std::string line;
+  while (xb.engine.read_line(line, 20000) && line != "pong " + std::to_string(n)) replies.push_back(line);
+  return replies;
+}
+
+TEST(XboardFull, Chess960AsCutechessStartsIt) {
+  FULL_XBOARD xb;
+  ASSERT_EQ(replies_to(xb, {"xboard", "protover 2"}, 1).size(), 2u);
+  // The only legal move is castling with the king already on g1: written O-O, also in the PV.
+  const std::vector<std::string> moved =
+      replies_to(xb, {"new", "variant fischerandom", "force", "setboard k4r2/8/8/8/8/7p/7P/6KR w K - 0 1", "post",
+                      "sd 2", "go"}, 2);
+  ASSERT_FALSE(moved.empty());
+  EXPECT_EQ(moved.back(), "move O-O");
+  for (std::size_t i = 0; i + 1 < moved.size(); ++i)
+    EXPECT_NE(moved[i].find(" O-O"), std::string::npos) << moved[i];
+  // Castling read as O-O, O-O-O or the king taking its rook; the king's move onto its target is
+  // no castling here. X-FEN and Shredder-FEN both set up.
+  EXPECT_EQ(replies_to(xb, {"force", "setboard rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w KQkq - 0 1", "e2e4", "O-O",
+                            "b1a1"}, 3),
+            std::vector<std::string>{});
+  EXPECT_EQ(replies_to(xb, {"setboard rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R b HAha - 0 1", "O-O-O", "b1g1"}, 4),
+            std::vector<std::string>{"Illegal move: b1g1"});
+  // "new" is standard chess again: e1g1 castles, O-O is no move and a Chess960 FEN no position.
+  EXPECT_EQ(replies_to(xb, {"new", "force", "e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "e1g1", "O-O"}, 5),
+            std::vector<std::string>{});
+  EXPECT_EQ(count_lines(xb.log(), "UNKNOWN"), 1);
+  EXPECT_EQ(replies_to(xb, {"setboard rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w HAha - 0 1"}, 6),
+            std::vector<std::string>{"tellusererror Illegal position"});
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "bench/leaf_count.h"
+#include "movegen/leaf_count.h"
 
 #include "core/constant_table.h"
 #include "movegen/attacks.h"
@@ -34,21 +34,40 @@ inline bb_t pin_line(unsigned king, unsigned f) {
 
 inline unsigned count(bb_t targets) { return static_cast<unsigned>(__builtin_popcountll(targets)); }
 
-}  // namespace
+// The castling moves onto `castles` of a king on k that leave it unattacked, the rook moved first
+// (Chess960; out of line, it is rare).
+__attribute__((noinline)) unsigned legal_castling_count(const BOARD& b, unsigned k, bb_t castles, bb_t without_king) {
+  unsigned n = 0;
+  for (; castles; castles &= castles - 1) {
+    const unsigned t = lsb_index(castles);
+    const BOARD::CASTLING_SQUARES c = b.castling_squares(MOVE::castling(POS(k), POS(t)));
+    n += !attacked_with(b, t, (without_king & ~(1ULL << c.rook_from)) | (1ULL << c.rook_to));
+  }
+  return n;
+}
 
 // A population count per piece: the copy that uses the instruction is picked at load time where the
-// processor has it.
-ZK_POPCOUNT_CLONES unsigned legal_move_count(const BOARD& b) {
+// processor has it (the two copies are called from this file only, as such functions must be).
+ZK_POPCOUNT_CLONES unsigned count_legal_moves(const BOARD& b) {
   const KING_THREATS threats(b);
   const unsigned k = threats.m_king;
   const bb_t ally = b.m_side_bb[L].m_bb, enemy = b.m_side_bb[D].m_bb, occ = ally | enemy;
 
   // The king: its steps and, out of check, castling (gen_castling has tested the squares it starts
-  // on and passes over).
+  // on and passes over; its target is tested with the rook on its new square).
+  // In standard chess the rook's move cannot change what attacks the king's target (it leaves the
+  // corner beyond the target and lands on a square just tested as not attacked), so castling
+  // targets are tested like steps; in Chess960 the rook is moved first.
   unsigned n = 0;
   const bb_t without_king = occ & ~(1ULL << k);
   bb_t king_targets = TABLE.king_bb[k].m_bb & ~ally;
-  if (!threats.m_checkers) king_targets |= b.gen_castling().m_bb;
+  if (!threats.m_checkers) {
+    const bb_t castles = b.gen_castling().m_bb;
+    if (castles) {
+      if (b.m_rook_files == 0 && k == E1) king_targets |= castles;
+      else n += legal_castling_count(b, k, castles, without_king);
+    }
+  }
   for (; king_targets; king_targets &= king_targets - 1)
     n += !attacked_with(b, lsb_index(king_targets), without_king);
   if (threats.m_checkers & (threats.m_checkers - 1)) return n;
@@ -96,3 +115,7 @@ ZK_POPCOUNT_CLONES unsigned legal_move_count(const BOARD& b) {
   }
   return n;
 }
+
+}  // namespace
+
+unsigned legal_move_count(const BOARD& b) { return count_legal_moves(b); }
