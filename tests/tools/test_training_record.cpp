@@ -90,8 +90,7 @@ TEST(TrainingRecord, BoardRecordTextRoundTrip) {
 }
 
 TEST(TrainingRecord, TextForms) {
-  // Castling rooks off the corners (Chess960) keep their squares through the text; the engine's
-  // board cannot hold them, so decoding refuses.
+  // Castling rooks off the corners (Chess960) keep their squares through the text and the board.
   struct CASE {
     const char* in;
     const char* out;  // record_to_text of what was read; null: the line is refused
@@ -123,7 +122,11 @@ TEST(TrainingRecord, TextForms) {
   TRAINING_RECORD r960;
   ASSERT_TRUE(zk_tools::record_from_text(cases[0].in, 1, r960));
   BOARD b;
-  EXPECT_FALSE(zk_tools::decode_record(r960, b));
+  int fullmove = 0, halfmove = 0;
+  ASSERT_TRUE(zk_tools::decode_record(r960, b, &fullmove, &halfmove));
+  TRAINING_RECORD again;
+  ASSERT_TRUE(zk_tools::encode_record(b, 5, 1.0, 1, fullmove, halfmove, again));
+  EXPECT_EQ(hex(again), hex(r960));
   int castling_rooks = 0;
   zk_tools::for_each_piece(r960, [&](int sq, int kind, int) { castling_rooks += kind == 3 && (sq == 1 || sq == 6 || sq == 57 || sq == 62); });
   EXPECT_EQ(castling_rooks, 4);  // reported as plain rooks

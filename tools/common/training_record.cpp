@@ -170,13 +170,10 @@ bool encode_record(const BOARD& b, int score_white, double result_white, int run
     const int colour = real.ally_bb()[pos] ? 0 : 1;
     s.m_code[sq] = RECORD_KIND[real.get_piece(pos)] | colour << 3;
   }
-  // The board's rights: bits 0-1 the side to move's king and queen side, bits 2-3 the other's.
-  const unsigned white = black ? (b.m_castling >> 2) : (b.m_castling & 3u);
-  const unsigned rights_black = black ? (b.m_castling & 3u) : (b.m_castling >> 2);
-  if (white & 1u) s.m_code[H1] = RECORD_CASTLING_ROOK;
-  if (white & 2u) s.m_code[A1] = RECORD_CASTLING_ROOK;
-  if (rights_black & 1u) s.m_code[H8] = RECORD_CASTLING_ROOK | 8;
-  if (rights_black & 2u) s.m_code[A8] = RECORD_CASTLING_ROOK | 8;
+  // Each right marks its own rook (White's rights are the ally's of the board seen from White).
+  for (unsigned i = 0; i < 4; ++i)
+    if ((real.m_castling >> i) & 1u)
+      s.m_code[real.castling_rook(i).m_index] = RECORD_CASTLING_ROOK | (i >= 2 ? 8 : 0);
   const int ep = b.m_en_passant ? (black ? 16 : 40) + static_cast<int>(b.m_en_passant_col) : RECORD_NO_EN_PASSANT;
   pack(s, black, ep, halfmove > 255 ? 255 : halfmove, fullmove, score_white, result, run, out);
   return record_is_valid(out);
@@ -185,7 +182,7 @@ bool encode_record(const BOARD& b, int score_white, double result_white, int run
 bool decode_record(const TRAINING_RECORD& r, BOARD& out, int* fullmove, int* halfmove) {
   if (!record_is_valid(r)) return false;
   std::string rest;
-  if (!out.read_fen(record_fen(r) + " ", rest) || !out.is_valid()) return false;
+  if (!out.read_fen(record_fen(r) + " ", rest, true) || !out.is_valid()) return false;
   if (fullmove) *fullmove = record_fullmove(r);
   if (halfmove) *halfmove = record_halfmove(r);
   return true;

@@ -95,9 +95,10 @@ void for_each_piece(const TRAINING_RECORD& r, F&& f) {
 // full-move number outside 1..65535. The half-move clock saturates at 255.
 bool encode_record(const BOARD& b, int score_white, double result_white, int run, int fullmove, int halfmove,
                    TRAINING_RECORD& out);
-// Record -> board. False when the record is invalid or holds what the engine cannot play: castling
-// rooks off the corners or without their king on its e-file square, an en passant square with no
-// pawn in front of it, the side not to move in check, more than 16 pieces a side.
+// Record -> board. False when the record is invalid or holds what the engine cannot play: a castling
+// rook without its king between it and the other corner (Chess960 rights read as the engine's
+// Chess960 FEN check takes them), an en passant square with no pawn in front of it, the side not to
+// move in check, more than 16 pieces a side.
 bool decode_record(const TRAINING_RECORD& r, BOARD& out, int* fullmove = nullptr, int* halfmove = nullptr);
 
 // Text form (see above). record_to_text expects a valid record; record_from_text is false (out
