@@ -33,6 +33,11 @@ constexpr LMR_TABLE make_lmr() {
 }
 constexpr LMR_TABLE LMR = make_lmr();
 
+// The quiescence search's margin over the static evaluation for what a capture may gain beyond
+// its victim (the position it leaves).
+constexpr int QS_FUTILITY_MARGIN = 200;
+constexpr int QS_CHECK_PLIES = 4;
+
 bool has_non_pawn_material(const BOARD& b) {
   return (b.ally_bb().m_bb & ~(b.m_piece_bb[P].m_bb | b.m_piece_bb[K].m_bb)) != 0;
 }
@@ -348,7 +353,7 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
   return best;
 }
 
-int WORKER::qsearch(int ply, int alpha, int beta) {
+int WORKER::qsearch(int ply, int alpha, int beta, int qdepth) {
   m_pv_length[ply] = 0;
   count_node();
   if (m_shared->m_stop.load(std::memory_order_relaxed)) {
@@ -386,22 +391,42 @@ int WORKER::qsearch(int ply, int alpha, int beta) {
     n.m_eval = EVAL_NONE;
   }
 
-  // 2. Captures and promotions that do not lose material; every evasion when in check.
+  // 2. Captures and promotions that do not lose material; every evasion when in check. A capture
+  //    is passed over when even winning its victim cannot lift the score to alpha, or when the
+  //    score is that far below alpha and the exchange wins nothing; once an evasion has kept us
+  //    from being mated, the quiet evasions are passed over. Equal trades chained through a crowded
+  //    board are what let this search explode; these bounds are what keep it small.
   const MOVE tt_move = tt_hit ? hit.m_move : MOVE();
   MOVE_PICKER picker = in_check ? MOVE_PICKER(board, tt_move, MOVE(), MOVE(), MOVE(), nullptr, nullptr, nullptr)
                                  : MOVE_PICKER(board, tt_move);
+  const int futility_base = in_check ? -INF : stand_pat + QS_FUTILITY_MARGIN;
   MOVE best_move = MOVE();
-  int tried = 0;
-  for (MOVE m; !(m = picker.next()).empty();) {
+  int tried = 0, picked = 0;
+  for (MOVE m; !(m = picker.next(in_check && best > -MATE_BOUND)).empty();) {
     if (!in_check) {
-      // Delta pruning: even winning the victim leaves the score below alpha.
-      const int victim = board.enemy_bb()[m.to()] ? SEE_VALUE[board.get_piece(m.to())] : 0;
-      if (!m.promotion() && stand_pat + victim + 200 <= alpha) continue;
+      if (!m.promotion()) {
+        const int victim = board.enemy_bb()[m.to()] ? SEE_VALUE[board.get_piece(m.to())] : 0;
+        if (futility_base + victim <= alpha) {
+          best = std::max(best, futility_base + victim);
+          continue;
+        }
+        if (futility_base <= alpha && !see_at_least(board, m, 1)) {
+          best = std::max(best, futility_base);
+          continue;
+        }
+      }
       if (picker.stage_of_last() == MOVE_PICKER::TT_MOVE && !see_at_least(board, m, 0)) continue;
+    } else if (best > -MATE_BOUND &&
+               (!is_noisy(board, m) || picker.stage_of_last() == MOVE_PICKER::BAD_CAPTURES)) {
+      continue;
     }
     if (!make_child(ply, m)) continue;
+    // Beyond the first two, only checks, recaptures and promotions.
+    if (!in_check && ++picked > 2 && !(m_stack[ply + 1].m_in_check && qdepth < QS_CHECK_PLIES) && !m.promotion() &&
+        !(!n.m_move.empty() && m.to() == (n.m_move.to() ^ 56u)))
+      continue;
     ++tried;
-    const int score = -qsearch(ply + 1, -beta, -alpha);
+    const int score = -qsearch(ply + 1, -beta, -alpha, qdepth + 1);
     if (m_stopped) return 0;
     if (score > best) {
       best = score;

@@ -99,7 +99,7 @@ class WORKER {
   int m_excluded_count = 0;
 
   int search(int ply, int depth, int alpha, int beta, bool cut_node);
-  int qsearch(int ply, int alpha, int beta);
+  int qsearch(int ply, int alpha, int beta, int qdepth = 0);
   int evaluate_node(const BOARD& b) { return evaluate(b, *m_pawns); }
   bool make_child(int ply, MOVE m);
   bool is_draw(int ply) const;
