@@ -33,6 +33,10 @@ constexpr LMR_TABLE make_lmr() {
 }
 constexpr LMR_TABLE LMR = make_lmr();
 
+// Nodes between two looks of the main worker at the limits: a crowded position searches a few
+// hundred thousand nodes a second, so that a stop waits well under a millisecond.
+constexpr std::uint64_t POLL_INTERVAL = 256;
+
 // The quiescence search's margin over the static evaluation for what a capture may gain beyond
 // its victim (the position it leaves).
 constexpr int QS_FUTILITY_MARGIN = 200;
@@ -102,20 +106,28 @@ bool WORKER::root_move_allowed(MOVE m) const {
 void WORKER::count_node() {
   const std::uint64_t n = m_nodes.load(std::memory_order_relaxed) + 1;
   m_nodes.store(n, std::memory_order_relaxed);
-  if ((n & 1023u) == 0 && m_id == 0) poll();
+  if ((n & (POLL_INTERVAL - 1)) == 0) poll();
 }
 
-// The main worker's look at the limits, every 1024 nodes: the flags, then the clock and the node
-// budget (never during the first iteration, so that there is always a searched move).
+// A worker's look at the limits, every POLL_INTERVAL of its nodes, in every iteration (the first
+// one too: its answer is then the root move that has completed best so far, see run). Every
+// worker looks, so that a stop does not wait for the main worker to get a processor from busy
+// helpers. The main worker also turns a ponder search into a timed one at ponderhit (then
+// restarting the clock, which the helpers therefore read only outside ponder searches).
 void WORKER::poll() {
   const SEARCH_LIMITS& limits = *m_shared->m_limits;
+  if (limits.m_stop && limits.m_stop->load(std::memory_order_relaxed)) m_shared->m_stop.store(true);
+  if (m_id != 0) {
+    if (limits.m_ponder == nullptr && (m_shared->m_time.hard_expired() ||
+                                       (limits.m_nodes > 0 && m_shared->total_nodes() >= limits.m_nodes)))
+      m_shared->m_stop.store(true);
+    return;
+  }
   if (m_pondering && !limits.m_ponder->load(std::memory_order_relaxed)) {
     m_pondering = false;
     m_shared->m_time.restart();
     m_node_base = m_shared->total_nodes();
   }
-  if (!m_may_stop) return;
-  if (limits.m_stop && limits.m_stop->load(std::memory_order_relaxed)) m_shared->m_stop.store(true);
   if (m_pondering) return;
   if (m_shared->m_time.hard_expired() ||
       (limits.m_nodes > 0 && m_shared->total_nodes() - m_node_base >= limits.m_nodes))
@@ -339,6 +351,13 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
           std::memcpy(m_pv[ply] + 1, m_pv[ply + 1], sizeof(MOVE) * static_cast<unsigned>(len));
           m_pv_length[ply] = len + 1;
         }
+        // A root move of the first line that has completed and beaten the best before it is the
+        // answer should the iteration be stopped.
+        if (root && m_excluded_count == 0) {
+          m_best.m_score = score;
+          m_best.m_length = m_pv_length[0];
+          std::copy(m_pv[0], m_pv[0] + m_pv_length[0], m_best.m_moves);
+        }
         if (score >= beta) {
           if (quiet) update_quiet_stats(ply, m, quiets, quiet_count, depth);
           break;
@@ -472,7 +491,6 @@ void WORKER::run(SEARCH_SHARED& shared) {
   m_shared = &shared;
   m_tt = shared.m_tt;
   m_stopped = false;
-  m_may_stop = false;
   m_completed_depth = 0;
   m_best = PV_LINE();
   m_nodes.store(0, std::memory_order_relaxed);
@@ -543,7 +561,6 @@ void WORKER::run(SEARCH_SHARED& shared) {
     std::stable_sort(lines, lines + line_count, [](const PV_LINE& a, const PV_LINE& b) { return a.m_score > b.m_score; });
     m_completed_depth = depth;
     m_best = lines[0];
-    m_may_stop = true;
     if (!main) continue;
 
     // 3. The main thread reports and decides whether to go on.
