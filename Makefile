@@ -15,7 +15,7 @@ BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
 TSAN_DIR     ?= build-tsan
 # The tests of threaded code; every engine they start is the ThreadSanitizer build too.
-TSAN_TESTS   ?= ^(Xboard|XboardTime|Uci|GameSession|StandardStreams|OrderedPool|EpdRunner|SearchLimits|FullThreads)\.
+TSAN_TESTS   ?= ^(Xboard|XboardTime|Uci|GameSession|StandardStreams|OrderedPool|EpdRunner|SearchLimits|FullThreads|FullStop)\.
 FUZZ_DIR     ?= build-fuzz
 FUZZ_TIME    ?= 60
 CLANGXX      ?= clang++
