@@ -83,4 +83,4 @@ inline std::uint64_t search_signature(int min_depth, int max_depth) {
 // FULL_SEARCH_DEPTH on one thread with a 16 MB table, new_game before each. Unlike the classic one it
 // changes with every change of the full search; the commit that changes it says `Bench: N`.
 constexpr int FULL_SEARCH_DEPTH = 12;
-constexpr std::uint64_t FULL_SEARCH_SIGNATURE = 741537;
+constexpr std::uint64_t FULL_SEARCH_SIGNATURE = 741502;

@@ -18,6 +18,7 @@ namespace {
 const char* const CROWDED[] = {
     "bbbbkbbb/qqqqqqqq/8/8/8/8/QQQQQQQQ/BBBBKBBB w - - 0 1",             // queens before bishops
     "rrrrkrrr/qqqqqqqq/8/8/8/8/QQQQQQQQ/RRRRKRRR b - - 0 1",             // queens before rooks
+    "qqqqkqqq/rrrrrrrr/8/8/8/8/RRRRRRRR/QQQQKQQQ w - - 0 1",             // rooks before queens
     "rnbqkbnr/qqqqqqqq/8/8/8/8/QQQQQQQQ/RNBQKBNR w - - 0 1",             // queens for pawns
     "4k3/8/8/nbrqnbrq/NBRQNBRQ/8/8/4K3 w - - 0 1",                       // everything en prise
     "b2r3k/3rnb2/1npqpn2/3p4/1NP1PN2/2NQ4/B2R2B1/3R2K1 w - - 0 1",       // ten captures on d5
@@ -26,7 +27,7 @@ const char* const CROWDED[] = {
 // Generous: a stopped search answers within milliseconds in a release build. The sanitizers slow
 // the capture search of a whole first iteration several times over.
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr long long BOUND_MS = 4000;
+constexpr long long BOUND_MS = 6000;
 #else
 constexpr long long BOUND_MS = 1000;
 #endif
