@@ -18,7 +18,7 @@ BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
 TSAN_DIR     ?= build-tsan
 # The tests of threaded code; every engine they start is the ThreadSanitizer build too.
-TSAN_TESTS   ?= ^(Xboard|XboardTime|Uci|GameSession|StandardStreams|OrderedPool|EpdRunner|SearchLimits|FullThreads|Annotate|Train|TrainRun)\.
+TSAN_TESTS   ?= ^(Xboard|XboardTime|Uci|GameSession|StandardStreams|OrderedPool|EpdRunner|SearchLimits|FullThreads|Annotate|Train|TrainRun|FullStop)\.
 FUZZ_DIR     ?= build-fuzz
 FUZZ_TIME    ?= 60
 CLANGXX      ?= clang++

@@ -142,7 +142,13 @@ SEARCH_RESULT FULL_ENGINE::search(const SEARCH_TASK& task, const SEARCH_LIMITS& 
     result.m_move = line.m_moves[0];
     if (length > 1) result.m_ponder = line.m_moves[1];
   } else {
+    // Stopped before any root move completed: the table's move when it is one of the root moves
+    // (from an earlier search of this position), else the first of them.
     result.m_move = shared.m_root_moves[0];
+    TT_HIT hit;
+    if (m_tt.probe(key_of(task.m_root), hit) &&
+        std::find(shared.m_root_moves.begin(), shared.m_root_moves.end(), hit.m_move) != shared.m_root_moves.end())
+      result.m_move = hit.m_move;
   }
   // 3. Without a reply in the line, the table may know one.
   if (result.m_ponder.empty()) {

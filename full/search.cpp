@@ -33,6 +33,19 @@ constexpr LMR_TABLE make_lmr() {
 }
 constexpr LMR_TABLE LMR = make_lmr();
 
+// Nodes between two looks of the main worker at the limits: a crowded position searches a few
+// hundred thousand nodes a second, so that a stop waits well under a millisecond.
+constexpr std::uint64_t POLL_INTERVAL = 256;
+
+// The quiescence search's margin over the static evaluation for what a capture may gain beyond
+// its victim (the position it leaves).
+constexpr int QS_FUTILITY_MARGIN = 200;
+constexpr int QS_CHECK_PLIES = 4;
+// Beyond this many plies of quiescence search only recaptures and promotions are searched: long
+// chains of equal trades across a crowded board end there (in ordinary positions the cap almost
+// never acts: it changes 35 of the 741,537 bench nodes).
+constexpr int QS_FULL_PLIES = 10;
+
 bool has_non_pawn_material(const BOARD& b) {
   return (b.ally_bb().m_bb & ~(b.m_piece_bb[P].m_bb | b.m_piece_bb[K].m_bb)) != 0;
 }
@@ -97,20 +110,28 @@ bool WORKER::root_move_allowed(MOVE m) const {
 void WORKER::count_node() {
   const std::uint64_t n = m_nodes.load(std::memory_order_relaxed) + 1;
   m_nodes.store(n, std::memory_order_relaxed);
-  if ((n & 1023u) == 0 && m_id == 0) poll();
+  if ((n & (POLL_INTERVAL - 1)) == 0) poll();
 }
 
-// The main worker's look at the limits, every 1024 nodes: the flags, then the clock and the node
-// budget (never during the first iteration, so that there is always a searched move).
+// A worker's look at the limits, every POLL_INTERVAL of its nodes, in every iteration (the first
+// one too: its answer is then the root move that has completed best so far, see run). Every
+// worker looks, so that a stop does not wait for the main worker to get a processor from busy
+// helpers. The main worker also turns a ponder search into a timed one at ponderhit (then
+// restarting the clock, which the helpers therefore read only outside ponder searches).
 void WORKER::poll() {
   const SEARCH_LIMITS& limits = *m_shared->m_limits;
+  if (limits.m_stop && limits.m_stop->load(std::memory_order_relaxed)) m_shared->m_stop.store(true);
+  if (m_id != 0) {
+    if (limits.m_ponder == nullptr && (m_shared->m_time.hard_expired() ||
+                                       (limits.m_nodes > 0 && m_shared->total_nodes() >= limits.m_nodes)))
+      m_shared->m_stop.store(true);
+    return;
+  }
   if (m_pondering && !limits.m_ponder->load(std::memory_order_relaxed)) {
     m_pondering = false;
     m_shared->m_time.restart();
     m_node_base = m_shared->total_nodes();
   }
-  if (!m_may_stop) return;
-  if (limits.m_stop && limits.m_stop->load(std::memory_order_relaxed)) m_shared->m_stop.store(true);
   if (m_pondering) return;
   if (m_shared->m_time.hard_expired() ||
       (limits.m_nodes > 0 && m_shared->total_nodes() - m_node_base >= limits.m_nodes))
@@ -336,6 +357,13 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
           std::memcpy(m_pv[ply] + 1, m_pv[ply + 1], sizeof(MOVE) * static_cast<unsigned>(len));
           m_pv_length[ply] = len + 1;
         }
+        // A root move of the first line that has completed and beaten the best before it is the
+        // answer should the iteration be stopped.
+        if (root && m_excluded_count == 0) {
+          m_best.m_score = score;
+          m_best.m_length = m_pv_length[0];
+          std::copy(m_pv[0], m_pv[0] + m_pv_length[0], m_best.m_moves);
+        }
         if (score >= beta) {
           if (quiet) update_quiet_stats(ply, m, quiets, quiet_count, depth);
           break;
@@ -350,7 +378,7 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
   return best;
 }
 
-int WORKER::qsearch(int ply, int alpha, int beta) {
+int WORKER::qsearch(int ply, int alpha, int beta, int qdepth) {
   m_pv_length[ply] = 0;
   count_node();
   if (m_shared->m_stop.load(std::memory_order_relaxed)) {
@@ -388,22 +416,44 @@ int WORKER::qsearch(int ply, int alpha, int beta) {
     n.m_eval = EVAL_NONE;
   }
 
-  // 2. Captures and promotions that do not lose material; every evasion when in check.
+  // 2. Captures and promotions that do not lose material; every evasion when in check. A capture
+  //    is passed over when even winning its victim cannot lift the score to alpha, or when the
+  //    score is that far below alpha and the exchange wins nothing; once an evasion has kept us
+  //    from being mated, the quiet evasions are passed over. Equal trades chained through a crowded
+  //    board are what let this search explode; these bounds are what keep it small.
   const MOVE tt_move = tt_hit ? hit.m_move : MOVE();
   MOVE_PICKER picker = in_check ? MOVE_PICKER(board, tt_move, MOVE(), MOVE(), MOVE(), nullptr, nullptr, nullptr)
                                  : MOVE_PICKER(board, tt_move);
+  const int futility_base = in_check ? -INF : stand_pat + QS_FUTILITY_MARGIN;
   MOVE best_move = MOVE();
-  int tried = 0;
-  for (MOVE m; !(m = picker.next()).empty();) {
+  int tried = 0, picked = 0;
+  for (MOVE m; !(m = picker.next(in_check && best > -MATE_BOUND)).empty();) {
     if (!in_check) {
-      // Delta pruning: even winning the victim leaves the score below alpha.
-      const int victim = board.enemy_bb()[m.to()] ? SEE_VALUE[board.get_piece(m.to())] : 0;
-      if (!m.promotion() && stand_pat + victim + 200 <= alpha) continue;
+      if (!m.promotion()) {
+        const int victim = board.enemy_bb()[m.to()] ? SEE_VALUE[board.get_piece(m.to())] : 0;
+        if (futility_base + victim <= alpha) {
+          best = std::max(best, futility_base + victim);
+          continue;
+        }
+        if (futility_base <= alpha && !see_at_least(board, m, 1)) {
+          best = std::max(best, futility_base);
+          continue;
+        }
+      }
       if (picker.stage_of_last() == MOVE_PICKER::TT_MOVE && !see_at_least(board, m, 0)) continue;
+    } else if (best > -MATE_BOUND &&
+               (!is_noisy(board, m) || picker.stage_of_last() == MOVE_PICKER::BAD_CAPTURES)) {
+      continue;
     }
     if (!make_child(ply, m)) continue;
+    // Beyond the first two, only checks, recaptures and promotions; deep in the search only the
+    // last two.
+    if (!in_check && ++picked > (qdepth < QS_FULL_PLIES ? 2 : 0) &&
+        !(m_stack[ply + 1].m_in_check && qdepth < QS_CHECK_PLIES) && !m.promotion() &&
+        !(!n.m_move.empty() && m.to() == (n.m_move.to() ^ 56u)))
+      continue;
     ++tried;
-    const int score = -qsearch(ply + 1, -beta, -alpha);
+    const int score = -qsearch(ply + 1, -beta, -alpha, qdepth + 1);
     if (m_stopped) return 0;
     if (score > best) {
       best = score;
@@ -449,7 +499,6 @@ void WORKER::run(SEARCH_SHARED& shared) {
   m_shared = &shared;
   m_tt = shared.m_tt;
   m_stopped = false;
-  m_may_stop = false;
   m_completed_depth = 0;
   m_best = PV_LINE();
   m_nodes.store(0, std::memory_order_relaxed);
@@ -522,7 +571,6 @@ void WORKER::run(SEARCH_SHARED& shared) {
     std::stable_sort(lines, lines + line_count, [](const PV_LINE& a, const PV_LINE& b) { return a.m_score > b.m_score; });
     m_completed_depth = depth;
     m_best = lines[0];
-    m_may_stop = true;
     if (!main) continue;
 
     // 3. The main thread reports and decides whether to go on.

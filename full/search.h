@@ -3,9 +3,10 @@
 //
 // A WORKER owns everything a thread writes to while it searches (board stack, keys, histories, pawn
 // cache, network accumulators, principal variations); it shares the table and the SEARCH_SHARED of
-// one search. The main worker (id 0) polls the limits, reports and decides when the search ends;
-// helpers only watch the shared stop flag. Scores are centipawns from the side to move; a mate in
-// p plies scores MATE - p.
+// one search. The main worker (id 0) reports and decides between iterations when the search ends;
+// every worker looks at the limits every few hundred nodes, in every iteration, and sets the shared
+// stop flag when one is reached (a helper leaves the clock and node budget of a ponder search to the
+// main worker). Scores are centipawns from the side to move; a mate in p plies scores MATE - p.
 #pragma once
 
 #include <atomic>
@@ -68,7 +69,9 @@ class WORKER {
 
   std::atomic<std::uint64_t> m_nodes{0};
   int m_completed_depth = 0;
-  PV_LINE m_best;  // the first line of the last completed iteration
+  // The first line of the last completed iteration, or the line of a root move of the unfinished
+  // one that completed and beat every move before it (empty before any root move completed).
+  PV_LINE m_best;
 
  private:
   struct NODE {
@@ -86,7 +89,6 @@ class WORKER {
   SEARCH_SHARED* m_shared = nullptr;
   TT* m_tt = nullptr;
   bool m_stopped = false;
-  bool m_may_stop = false;  // the first iteration has completed
   bool m_pondering = false;
   std::uint64_t m_node_base = 0;  // nodes at a ponder hit, for the node budget
   int m_seldepth = 0;
@@ -103,7 +105,7 @@ class WORKER {
   int m_excluded_count = 0;
 
   int search(int ply, int depth, int alpha, int beta, bool cut_node);
-  int qsearch(int ply, int alpha, int beta);
+  int qsearch(int ply, int alpha, int beta, int qdepth = 0);
   int evaluate_node(int ply) {
     const BOARD& b = m_stack[ply].m_board;
     return m_nnue.net() ? m_nnue.evaluate(ply, b) : evaluate(b, *m_pawns);

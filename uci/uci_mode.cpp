@@ -68,8 +68,10 @@ bool take_uci_first_line(std::istream& in) {
     ++matched;
   }
   if (!taken.empty()) {
-    static REPLAY_BUF replay(source, taken);
-    in.rdbuf(&replay);
+    // Never destroyed: the xboard mode's reader thread may still be reading through it while a
+    // quit command ends the process (a static object would be destroyed under it).
+    static REPLAY_BUF* const replay = new REPLAY_BUF(source, taken);
+    in.rdbuf(replay);
   }
   return false;
 }

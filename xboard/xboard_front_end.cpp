@@ -170,7 +170,8 @@ void CLI::run() {
     // An analysis stopped for this line goes on from the position it left.
     if (m_analysing && !m_session.is_searching()) start_analysis();
   }
-  // The engine move in progress was made before the end of input came up; an analysis just ends.
+  // The engine move in progress was made (the full engine's cut short) before the end of input
+  // came up; an analysis just ends.
   if (m_analysing) m_session.stop();
   m_session.wait();
   m_reader.join();
@@ -251,6 +252,16 @@ bool CLI::next_line(INPUT_LINE& line) {
       ++m_scanned;
     }
     if (dropped) continue;
+    // 3. The end of input, with the full engine: nobody is left to wait for a long think, so the
+    //    move in progress is made at once, as after "?" (the end itself comes once the move is
+    //    out). The classic engine's move is still searched to its end, as input piped to it
+    //    expects.
+    if (m_full && m_scanned < m_queue.size() && m_queue[m_scanned].m_end) {
+      lock.unlock();
+      m_session.stop();
+      lock.lock();
+      if (!m_move_owed) continue;
+    }
     m_queue_changed.wait(lock);
   }
 }

@@ -18,11 +18,13 @@
 // - at its head, "post", "nopost" (for the next search), "." and the commands accepted without a
 //   reply are handled beside the search; "force", "new", "setboard", "undo" and "remove" drop the
 //   search without a move and then act on the game as it stood before it;
-// - any other line at the head (a move, "ping", a clock line, the end of input, ...) waits for the
-//   move, and so does every line behind it ("go", "ping 1", "force" gives the move, "pong 1", and
-//   then force mode), except "?", "result" and the quit commands, which act at once wherever they
-//   stand: "?" makes the engine move now, "result" drops the search without a move (the line
-//   itself is then handled in its turn), the quit commands end the process.
+// - any other line at the head (a move, "ping", a clock line, ...) waits for the move, and so does
+//   every line behind it ("go", "ping 1", "force" gives the move, "pong 1", and then force mode),
+//   except "?", "result", the quit commands and (with the full engine) the end of input, which act
+//   at once wherever they stand: "?" makes the engine move now, "result" drops the search without
+//   a move (the line itself is then handled in its turn), the quit commands end the process, the
+//   end of input makes the full engine move now (and ends the process once the lines before it
+//   are handled); the classic engine's move is still searched to its end.
 // Dropping and answering are settled once per search (m_settled): a search that has already begun
 // its "move" reply when a line drops it makes its move, and the line then acts on the game with it.
 // While analysing, a line that changes the position or leaves the analysis stops it first, the
@@ -47,7 +49,8 @@
 //   "setboard" empty the table, "undo" keeps its counts.
 // - A game may be as long as the interface plays it: the history grows as needed.
 // - The quit commands end the process (status 0) after the search thread was stopped and joined and
-//   the streams flushed; at the end of input the move in progress is still made.
+//   the streams flushed; at the end of input the move in progress is made (the full engine's cut
+//   short).
 #pragma once
 
 #include <atomic>

@@ -139,7 +139,7 @@ TEST(FullSearch, LimitsStopTheSearchWithALegalMove) {
   full::FULL_ENGINE engine;
   const BOARD root = board_of("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
   SEARCH_TASK task{root, {}, 0};
-  // A stop flag already set: the first iteration still completes and answers.
+  // A stop flag already set ends the search at its first look at the limits, with a legal move.
   std::atomic<bool> stop{true};
   SEARCH_LIMITS stopped;
   stopped.m_stop = &stop;

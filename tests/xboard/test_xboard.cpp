@@ -916,8 +916,9 @@ TEST(Xboard, MoveNowResultAndQuitActBehindWaitingLines) {
   }
 }
 
-// The end of input still waits for the move in progress; quit after a finished search joins its
-// thread (a thread sanitizer build reports a thread left unjoined).
+// The end of input still waits for the classic engine's move in progress (the full engine's is
+// cut short: FullStop); quit after a finished search joins its thread (a thread sanitizer build
+// reports a thread left unjoined).
 TEST(Xboard, EndOfInputMakesTheMoveAndQuitJoinsTheSearchThread) {
   {
     // A second a move at depth 25: the search runs on well after the input has ended.
