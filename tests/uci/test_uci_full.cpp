@@ -94,6 +94,11 @@ TEST(UciFull, BoardEvaluationAndBenchCommands) {
   const std::vector<std::string> net_eval = uci.exchange({"eval"});
   EXPECT_EQ(count_prefix(net_eval, "Evaluation: the network 768->32x2->1 SCReLU"), 1);
   EXPECT_EQ(count_prefix(net_eval, "Final evaluation "), 1);
+  // eval answers while the network searches, and the search goes on to its answer.
+  ASSERT_TRUE(uci.engine.send_all({"position startpos", "go infinite", "eval"}));
+  EXPECT_EQ(count_prefix(uci.read_until("Final evaluation "), "Evaluation: the network 768->32x2->1 SCReLU"), 1);
+  ASSERT_TRUE(uci.engine.send("stop"));
+  EXPECT_EQ(count_prefix(uci.read_until("bestmove"), "bestmove"), 1);
 }
 
 // UCI_ShowWDL: the full engine's lines carry "wdl W D L" right after the score, per mille and
