@@ -1,11 +1,9 @@
 #include "full/describe.h"
 
 #include <cstdio>
-#include <memory>
 #include <ostream>
 #include <string>
 
-#include "full/evaluate.h"
 #include "full/position_key.h"
 
 namespace full {
@@ -26,8 +24,8 @@ char piece_char(const BOARD& board, int rank, int file) {
 }
 
 // The evaluation from White's side, centipawns.
-int white_eval(const BOARD& board, PAWN_CACHE& cache) {
-  const int v = evaluate(board, cache);
+int white_eval(const BOARD& board, const FULL_ENGINE& engine) {
+  const int v = engine.static_evaluation(board);
   return board.m_color == L ? v : -v;
 }
 
@@ -53,10 +51,9 @@ void write_board(std::ostream& out, const BOARD& board) {
   out << "Fen: " << fen << "\nKey: " << key << std::endl;
 }
 
-EVALUATION_SHARES evaluation_shares(const BOARD& board) {
-  auto cache = std::make_unique<PAWN_CACHE>();
+EVALUATION_SHARES evaluation_shares(const BOARD& board, const FULL_ENGINE& engine) {
   EVALUATION_SHARES shares;
-  shares.m_total = white_eval(board, *cache);
+  shares.m_total = white_eval(board, engine);
   for (int square = 0; square < 64; ++square) {
     const POS pos(board.m_color == L ? square : square ^ 56);  // the board's own frame
     if (!board.get_occupied(pos) || board.get_piece(pos) == K) continue;
@@ -66,13 +63,14 @@ EVALUATION_SHARES evaluation_shares(const BOARD& board) {
     without.m_side_bb[D].clear(pos);
     without.m_material = without.eval_material();
     shares.m_has_share[square] = true;
-    shares.m_share[square] = shares.m_total - white_eval(without, *cache);
+    shares.m_share[square] = shares.m_total - white_eval(without, engine);
   }
   return shares;
 }
 
-void write_evaluation(std::ostream& out, const BOARD& board) {
-  const EVALUATION_SHARES shares = evaluation_shares(board);
+void write_evaluation(std::ostream& out, const BOARD& board, const FULL_ENGINE& engine) {
+  const EVALUATION_SHARES shares = evaluation_shares(board, engine);
+  out << "\nEvaluation: " << engine.evaluation_name() << "\n";
   out << "\nEach piece's share of the evaluation (White's side, pawns):\n\n" << WIDE_RULE << "\n";
   for (int rank = 7; rank >= 0; --rank) {
     std::string pieces = " |", values = " |";

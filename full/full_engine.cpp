@@ -1,8 +1,12 @@
 #include "full/full_engine.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "full/embedded_net.h"
+#include "full/evaluate.h"
 #include "full/move_picker.h"
 #include "full/threads.h"
 #include "movegen/make_move.h"
@@ -77,6 +81,15 @@ bool FULL_ENGINE::set_option(const std::string& name, const std::string& value, 
 std::string FULL_ENGINE::evaluation_name() const {
   if (!m_net) return "the hand-written evaluation";
   return "the network " + m_net->describe() + " (" + m_net->kernels().m_name + " path)";
+}
+
+int FULL_ENGINE::static_evaluation(const BOARD& board) const {
+  if (m_net) {
+    std::vector<std::int16_t> scratch(2 * m_net->hidden());
+    return m_net->evaluate(board, scratch.data());
+  }
+  const std::unique_ptr<PAWN_CACHE> cache(new PAWN_CACHE());
+  return evaluate(board, *cache);
 }
 
 bool FULL_ENGINE::set_eval_file(const std::string& path, std::string& message) {

@@ -48,6 +48,10 @@ class FULL_ENGINE : public ENGINE {
   const NNUE_NET* net() const { return m_net; }
   // "the network <describe> (<instruction path> path)" or "the hand-written evaluation", for messages.
   std::string evaluation_name() const;
+  // The static evaluation the searches use, of board for its side to move, in centipawns: the
+  // network's output when there is one, else the hand-written evaluation. Reads no search state
+  // (safe beside a running search); allocates its own scratch, so not for hot paths.
+  int static_evaluation(const BOARD& board) const;
 
  private:
   bool set_eval_file(const std::string& path, std::string& message);

@@ -70,8 +70,15 @@ class NNUE_NET {
   // "768->256x2->1 SCReLU, hash 0123456789abcdef".
   std::string describe() const;
 
+  int qa() const { return m_qa; }
+  int qb() const { return m_qb; }
+  int scale() const { return m_scale; }
+  // The weights as the file holds them (a tool that checks itself against this net reads them here).
   const std::int16_t* feature_weights(unsigned feature) const { return m_feature_weights.data() + feature * m_hidden; }
   const std::int16_t* feature_biases() const { return m_feature_biases.data(); }
+  // Bucket b's 2 * hidden() output weights (the side to move's first) and its bias.
+  const std::int16_t* output_weights(unsigned bucket) const { return m_output_weights.data() + bucket * 2 * m_hidden; }
+  std::int16_t output_bias(unsigned bucket) const { return m_output_biases[bucket]; }
 
   // Both accumulators of board ([real colour], hidden() lanes each) from scratch.
   void refresh(const BOARD& board, std::int16_t* white, std::int16_t* black) const;

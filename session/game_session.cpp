@@ -224,6 +224,11 @@ std::string GAME_SESSION::build_full_engine(const std::string& said) {
   return kept;
 }
 
+const full::FULL_ENGINE& GAME_SESSION::full_engine() {
+  if (!m_full) build_full_engine("");
+  return *m_full;
+}
+
 ENGINE& GAME_SESSION::engine() {
   if (m_kind == CLASSIC) return *m_classic;
   if (!m_full) build_full_engine("");

@@ -67,6 +67,10 @@
 #include "search/search_limits.h"
 #include "search/search_report.h"
 
+namespace full {
+class FULL_ENGINE;
+}
+
 class GAME_SESSION {
  public:
   // The side the engine plays.
@@ -125,6 +129,10 @@ class GAME_SESSION {
   std::string set_engine_option(const std::string& name, const std::string& value);
   // A new game: the chosen engine forgets its tables and histories. Not while a search runs.
   void new_game();
+  // The full engine, for what it tells without searching (its static evaluation for the prompt's
+  // eval command), whichever engine is chosen: built with every stored option when first needed.
+  // Callable while a search runs (a full search has built it already; a classic one never reads it).
+  const full::FULL_ENGINE& full_engine();
 
   // --- search ---
   // Starts a search of a copy of the current position. False, starting nothing, while a search runs.
@@ -185,7 +193,7 @@ class GAME_SESSION {
   SEARCH_RESULT m_last_result;
   // The engines are used only by the search thread while a search runs.
   std::unique_ptr<CLASSIC_ENGINE> m_classic;
-  std::unique_ptr<ENGINE> m_full;
+  std::unique_ptr<full::FULL_ENGINE> m_full;
   ENGINE_KIND m_kind;
   std::vector<std::pair<std::string, std::string>> m_full_options;  // in the order set, last value of each
   std::thread m_thread;

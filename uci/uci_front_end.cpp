@@ -143,9 +143,9 @@ std::string describe_board(const BOARD& board) {
   return text.str();
 }
 
-std::string describe_evaluation(const BOARD& board) {
+std::string describe_evaluation(const BOARD& board, const full::FULL_ENGINE& engine) {
   std::ostringstream text;
-  full::write_evaluation(text, board);
+  full::write_evaluation(text, board, engine);
   return text.str();
 }
 
@@ -294,7 +294,8 @@ bool UCI::handle(const std::string& line) {
     cmd_bench(words, first);
   } else if (command == "d" || command == "eval") {
     no_arguments();
-    say_text(command == "d" ? describe_board(m_session.board()) : describe_evaluation(m_session.board()));
+    say_text(command == "d" ? describe_board(m_session.board())
+                             : describe_evaluation(m_session.board(), m_session.full_engine()));
   } else if (command == "quit") {
     finish_search();
     return false;

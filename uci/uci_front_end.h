@@ -8,8 +8,8 @@
 // register (accepted, without effect), and the extension "legalmoves", which answers
 // "info string legalmoves" followed by the legal moves of the current position in generation order
 // (clients check moves against the engine's own list with it). For people and testers: "d" writes
-// the board, its FEN and key, "eval" the full engine's static evaluation with each piece's share
-// (full/describe.h), and "bench [DEPTH]" stops any search and runs the full engine's bench
+// the board, its FEN and key, "eval" the full engine's static evaluation (its network when it has one, else the
+// hand-written evaluation, and which it is) with each piece's share (full/describe.h), and "bench [DEPTH]" stops any search and runs the full engine's bench
 // (full/bench.h), ending with the line "N nodes N nps".
 //
 // go perft N (1..20) counts the leaves of the legal move tree on the search thread: one line per

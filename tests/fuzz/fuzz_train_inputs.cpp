@@ -1,15 +1,17 @@
-// The network trainer's outside files: a network file, a checkpoint and a file of training
-// records, each reader given the same bytes. The two hashed files are tried as they are and with
-// their hash made right, so that the checks behind the hash are reached too. A file that reads
-// writes back as the same bytes; every record the index keeps is valid and gives at most 32
-// features per side, each below 768.
+// The network trainer's outside files: a network file (read through the engine's loader and
+// dequantised), a checkpoint and a file of training records, each reader given the same bytes. The
+// two hashed files are tried as they are and with their hash made right, so that the checks behind
+// the hash are reached too. A checkpoint that reads writes back as the same bytes; every record the
+// index keeps is valid and gives at most 32 features per side, each below 768.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "full/nnue.h"
 #include "tests/fuzz/fuzz_util.h"
 #include "tools/train/checkpoint.h"
 #include "tools/train/features.h"
@@ -22,26 +24,31 @@ void put_hash(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t h)
   for (int i = 0; i < 8; ++i) bytes[at + i] = static_cast<std::uint8_t>(h >> (8 * i));
 }
 
+// A net file as the trainer reads it: through the engine's loader (fuzzed on its own in fuzz_nnue),
+// then dequantised for the float pass, which must run on whatever the loader accepts.
 void net_file(std::vector<std::uint8_t> bytes, bool fix_hash) {
   if (fix_hash) {
     if (bytes.size() < zk_tools::NET_FILE_HEADER) return;
     put_hash(bytes, 36, zk_tools::fnv1a64(bytes.data() + 44, bytes.size() - 44));
   }
-  zk_tools::QUANTISED_NET net;
   std::string error;
-  if (!net.parse(bytes.data(), bytes.size(), error)) {
+  const std::unique_ptr<full::NNUE_NET> loaded = full::NNUE_NET::from_bytes(bytes.data(), bytes.size(), error);
+  if (!loaded) {
     FUZZ_CHECK(!error.empty());
     return;
   }
-  FUZZ_CHECK(net.file_bytes() == bytes);
+  zk_tools::NETWORK net;
+  if (!zk_tools::dequantise(*loaded, net, error)) {
+    FUZZ_CHECK(!error.empty());
+    return;
+  }
+  FUZZ_CHECK(net.m_params.size() == net.m_shape.parameters());
   BOARD b;
   std::string rest;
   zk_tools::POSITION_FEATURES f;
   if (b.read_fen("r3k2r/pppq1ppp/2n2n2/3pp3/1b1PP1b1/2N2N2/PPPQ1PPP/R3K2R w KQkq - 0 1", rest) &&
-      zk_tools::board_features(b, f)) {
-    net.evaluate(f);
-    zk_tools::evaluate_float(net.to_float(), f);
-  }
+      zk_tools::board_features(b, f))
+    zk_tools::evaluate_float(net, f);
 }
 
 void checkpoint(std::vector<std::uint8_t> bytes, bool fix_hash) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "full/full_engine.h"
+#include "movegen/attacks.h"
 #include "tools/common/training_record.h"
 #include "tools/datagen/record_convert.h"
 #include "tools/datagen/record_file.h"

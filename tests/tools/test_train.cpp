@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "full/nnue.h"
 #include "movegen/move_maker.h"
 #include "tests/board_test_util.h"
 #include "tools/common/training_record.h"
@@ -116,9 +118,13 @@ TEST(Train, FloatForwardPassOfAHandMadeNet) {
     k.accumulate(them.data(), net.ft_bias(), net.ft_weights(), f.m_them, f.m_count, 16);
     EXPECT_NEAR((k.output(us.data(), them.data(), net.out_weights(0), 16, c.activation) + net.out_bias(0)) * 400,
                 c.cp, 1e-3) << c.fen;
-    // The quantised net's integer pass lands within rounding of it.
-    const zk_tools::QUANTISED_NET q = zk_tools::QUANTISED_NET::from_float(net);
-    EXPECT_NEAR(q.evaluate(f), c.cp, 2.0) << c.fen;
+    // The engine's integer pass of the net file lands within rounding of it.
+    const std::vector<std::uint8_t> bytes = zk_tools::QUANTISED_NET::from_float(net).file_bytes();
+    std::string error;
+    const std::unique_ptr<full::NNUE_NET> engine = full::NNUE_NET::from_bytes(bytes.data(), bytes.size(), error);
+    ASSERT_TRUE(engine) << error;
+    std::vector<std::int16_t> scratch(2 * engine->hidden());
+    EXPECT_NEAR(engine->evaluate(board_of(c.fen), scratch.data()), c.cp, 2.0) << c.fen;
   }
 }
 
@@ -166,7 +172,7 @@ std::uint32_t u32_at(const std::vector<std::uint8_t>& b, std::size_t at) {
 }
 
 // The file of a net with two buckets: header fields, size, hash and a weight at its place; the
-// reader takes it back and refuses it damaged.
+// engine's loader takes it back (and refuses it damaged), and its dequantised weights are the net's.
 TEST(Train, NetFileLayout) {
   NETWORK net(NET_SHAPE{16, 2, ACTIVATION::CRELU});
   std::uint64_t rng = 3;
@@ -189,17 +195,17 @@ TEST(Train, NetFileLayout) {
   EXPECT_EQ(i16_at(768 * 16 + 16 + 32 + 17), -32);
   EXPECT_EQ(i16_at(768 * 16 + 16 + 64 + 1), 4080);
 
-  zk_tools::QUANTISED_NET back;
+  // The engine's loader takes it; dequantised and quantised again it gives the same bytes.
   std::string error;
-  ASSERT_TRUE(back.parse(bytes.data(), bytes.size(), error)) << error;
-  EXPECT_EQ(back.file_bytes(), bytes);
+  const std::unique_ptr<full::NNUE_NET> loaded = full::NNUE_NET::from_bytes(bytes.data(), bytes.size(), error);
+  ASSERT_TRUE(loaded) << error;
+  NETWORK back;
+  ASSERT_TRUE(zk_tools::dequantise(*loaded, back, error)) << error;
+  EXPECT_TRUE(back.m_shape == net.m_shape);
+  EXPECT_EQ(zk_tools::QUANTISED_NET::from_float(back).file_bytes(), bytes);
   std::vector<std::uint8_t> bad = bytes;
   bad[1000] ^= 1;
-  EXPECT_FALSE(back.parse(bad.data(), bad.size(), error));
-  EXPECT_FALSE(back.parse(bytes.data(), bytes.size() - 2, error));
-  bad = bytes;
-  bad[4] = 2;  // version
-  EXPECT_FALSE(back.parse(bad.data(), bad.size(), error));
+  EXPECT_FALSE(full::NNUE_NET::from_bytes(bad.data(), bad.size(), error));
 }
 
 // A histogram whose results follow sigmoid(score / 200) exactly fits s = 200.

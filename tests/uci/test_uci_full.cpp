@@ -71,7 +71,8 @@ TEST(UciFull, OptionsActOnTheFullEngineAndTheClassicOneIsAChoiceAway) {
 }
 
 // The people's and testers' commands at the prompt: d and eval describe the current position,
-// bench runs the same node count as the bench in-process and ends with "N nodes N nps".
+// bench runs the same node count as the bench in-process and ends with "N nodes N nps"; eval
+// says which evaluation it shows, a network once EvalFile names one.
 TEST(UciFull, BoardEvaluationAndBenchCommands) {
   FULL_UCI uci;
   std::vector<std::string> d = uci.exchange({"position startpos moves e2e4 e7e5 g1f3", "d"});
@@ -79,12 +80,25 @@ TEST(UciFull, BoardEvaluationAndBenchCommands) {
   EXPECT_EQ(count_prefix(d, "Key: "), 1);
   const std::vector<std::string> eval = uci.exchange({"eval"});
   EXPECT_EQ(count_prefix(eval, "Final evaluation "), 1);
+  EXPECT_EQ(count_prefix(eval, "Evaluation: the "), 1);
 
   ASSERT_TRUE(uci.engine.send("bench 3"));
   const std::vector<std::string> bench = uci.read_until(std::to_string(full::run_bench(3).m_nodes) + " nodes ");
   ASSERT_FALSE(bench.empty());
   EXPECT_EQ(bench.back().substr(bench.back().size() - 4), " nps");
   EXPECT_TRUE(uci.exchange({}).empty());  // nothing after it
+
+  // A network named by EvalFile is the evaluation eval shows from then on.
+  const std::string net = std::string(ZELKORA_SOURCE_DIR) + "/tests/fixtures/nnue/trained_32.nnue";
+  EXPECT_EQ(uci.exchange({"setoption name EvalFile value " + net}).size(), 1u);  // its info string
+  const std::vector<std::string> net_eval = uci.exchange({"eval"});
+  EXPECT_EQ(count_prefix(net_eval, "Evaluation: the network 768->32x2->1 SCReLU"), 1);
+  EXPECT_EQ(count_prefix(net_eval, "Final evaluation "), 1);
+  // eval answers while the network searches, and the search goes on to its answer.
+  ASSERT_TRUE(uci.engine.send_all({"position startpos", "go infinite", "eval"}));
+  EXPECT_EQ(count_prefix(uci.read_until("Final evaluation "), "Evaluation: the network 768->32x2->1 SCReLU"), 1);
+  ASSERT_TRUE(uci.engine.send("stop"));
+  EXPECT_EQ(count_prefix(uci.read_until("bestmove"), "bestmove"), 1);
 }
 
 // UCI_ShowWDL: the full engine's lines carry "wdl W D L" right after the score, per mille and

@@ -25,18 +25,20 @@
 // held-out losses, positions a second and the time left.
 //
 // --eval prints the network's output for a FEN (or for each FEN line of standard input with "-"),
-// in centipawns from the side to move: the float forward pass, and for a net file (whose weights it
-// dequantises) also the integer forward pass the engine runs:
+// in centipawns from the side to move: the float forward pass, and for a net file (read by the
+// engine's own loader, full::NNUE_NET, whose weights it dequantises) also the engine's integer pass:
 //   <fen> | float <cp> | integer <cp>
 // On a net file the two differ only by the integer pass's truncations (on 10,000 self-play
 // positions 0.5 cp on average, 1.02 at most): that float pass is the one to check the engine with.
 #include <cstdlib>
 #include <iomanip>
+#include <memory>
 #include <iostream>
 #include <string>
 #include <thread>
 
 #include "core/board.h"
+#include "full/nnue.h"
 #include "tools/train/checkpoint.h"
 #include "tools/train/features.h"
 #include "tools/train/file_bytes.h"
@@ -63,16 +65,15 @@ int evaluate_fens(const std::string& path, const std::string& fen) {
     std::cerr << "train: " << error << "\n";
     return 1;
   }
-  zk_tools::QUANTISED_NET quantised;
+  std::unique_ptr<full::NNUE_NET> engine_net;
   zk_tools::NETWORK net;
-  bool integer = false;
   if (bytes.size() >= 4 && bytes[0] == 'Z' && bytes[1] == 'K' && bytes[2] == 'N' && bytes[3] == 'N') {
-    if (!quantised.parse(bytes.data(), bytes.size(), error)) {
+    // A net file: read by the engine's own loader, its weights dequantised for the float pass.
+    engine_net = full::NNUE_NET::from_bytes(bytes.data(), bytes.size(), error);
+    if (!engine_net || !zk_tools::dequantise(*engine_net, net, error)) {
       std::cerr << "train: " << path << ": " << error << "\n";
       return 1;
     }
-    net = quantised.to_float();
-    integer = true;
   } else {
     zk_tools::CHECKPOINT c;
     if (!c.parse(bytes.data(), bytes.size(), error)) {
@@ -81,6 +82,7 @@ int evaluate_fens(const std::string& path, const std::string& fen) {
     }
     net = c.m_net;
   }
+  std::vector<std::int16_t> scratch(engine_net ? 2 * engine_net->hidden() : 0);
   auto one = [&](const std::string& text) {
     BOARD b;
     std::string rest;
@@ -90,7 +92,7 @@ int evaluate_fens(const std::string& path, const std::string& fen) {
       return false;
     }
     std::cout << text << " | float " << std::fixed << std::setprecision(2) << zk_tools::evaluate_float(net, f);
-    if (integer) std::cout << " | integer " << quantised.evaluate(f);
+    if (engine_net) std::cout << " | integer " << engine_net->evaluate(b, scratch.data());
     std::cout << "\n";
     return true;
   };
