@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   try {
     const PARAM param(static_cast<int>(args.size()), argv.data());
-    FUZZ_CHECK((param.m_mode >= MODE_XBOARD && param.m_mode <= MODE_DEBUG) || param.m_mode == MODE_UCI);
+    FUZZ_CHECK(param.m_mode >= MODE_XBOARD && param.m_mode <= MODE_ANNOTATE);
+    FUZZ_CHECK(param.m_mode != MODE_BENCH || (param.m_bench_depth >= 0 && param.m_bench_depth <= 30));
     FUZZ_CHECK(param.m_min_depth >= 2 && param.m_max_depth >= 2);
     // The searching modes need a move from every search.
     if (param.m_mode == MODE_XBOARD || param.m_mode == MODE_UCI || param.m_mode == MODE_EPD)
