@@ -43,10 +43,13 @@ const PARAM& quick_param() {
   return param;
 }
 
+// Lines the harness leaves out: those that name files, memory or threads, and the bench (a fixed
+// search of seconds that reads no input).
 bool names_machine_resource(std::string line) {
   for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return line.find("bookfile") != std::string::npos || line.find("hash") != std::string::npos ||
-         line.find("threads") != std::string::npos;
+         line.find("threads") != std::string::npos || line.find("bench") != std::string::npos ||
+         line.find("evalfile") != std::string::npos;
 }
 
 bool starts_with(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
@@ -59,10 +62,18 @@ bool is_perft_line(const std::string& line) {
                                                 [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// A line of the board and evaluation texts of "d" and "eval".
+bool is_description_line(const std::string& line) {
+  return starts_with(line, " +-") || starts_with(line, " | ") || starts_with(line, " |   ") ||
+         line == "   a   b   c   d   e   f   g   h" || starts_with(line, "Fen: ") || starts_with(line, "Key: ") ||
+         starts_with(line, "Evaluation: ") || starts_with(line, "Each piece's share ") ||
+         starts_with(line, "Final evaluation ");
+}
+
 bool is_reply(const std::string& line) {
   return starts_with(line, "id ") || starts_with(line, "option name ") || line == "uciok" || line == "readyok" ||
          starts_with(line, "info ") || starts_with(line, "bestmove ") || line.empty() ||
-         starts_with(line, "Nodes searched: ") || is_perft_line(line);
+         starts_with(line, "Nodes searched: ") || is_perft_line(line) || is_description_line(line);
 }
 
 }  // namespace
