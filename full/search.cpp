@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/zk_assert.h"
 #include "full/move_picker.h"
 #include "full/see.h"
 #include "movegen/make_move.h"
@@ -46,6 +47,18 @@ constexpr int QS_CHECK_PLIES = 4;
 // never acts: it changes 35 of the 741,537 bench nodes).
 constexpr int QS_FULL_PLIES = 10;
 
+// Singular extensions. From SINGULAR_DEPTH on, a table move whose lower bound was searched at most
+// SINGULAR_TT_DEPTH_GAP plies short of this node is tested: the other moves, at about half the
+// depth, against the table's score less SINGULAR_MARGIN centipawns a ply. When none reaches it the move
+// is singular and searched a ply deeper, two plies when none comes within SINGULAR_DOUBLE_MARGIN
+// of it either (outside the principal variation, and at most MAX_DOUBLE_EXTENSIONS times on a
+// line, so that the tree stays finite in positions full of forced moves).
+constexpr int SINGULAR_DEPTH = 7;
+constexpr int SINGULAR_TT_DEPTH_GAP = 3;
+constexpr int SINGULAR_MARGIN = 2;
+constexpr int SINGULAR_DOUBLE_MARGIN = 50;
+constexpr int MAX_DOUBLE_EXTENSIONS = 6;
+
 bool has_non_pawn_material(const BOARD& b) {
   return (b.ally_bb().m_bb & ~(b.m_piece_bb[P].m_bb | b.m_piece_bb[K].m_bb)) != 0;
 }
@@ -61,6 +74,13 @@ bool gives_check(const BOARD& b, MOVE m) {
   BOARD out;
   b.make_move(out, m);
   return out.attacked_by_ally(POS(lsb_index(out.enemy_piece_bb(K).m_bb)));
+}
+
+// Whether the pseudo-legal move m leaves the king safe.
+bool is_legal_move(const BOARD& b, MOVE m) {
+  BOARD out;
+  b.make_move(out, m);
+  return !out.king_attacked();
 }
 
 bool has_legal_move(const BOARD& b) {
@@ -163,6 +183,7 @@ bool WORKER::make_child(int ply, MOVE m) {
   c.m_plies_from_null = n.m_plies_from_null + 1;
   c.m_piece_to = piece_to(b.m_color, piece, m);
   c.m_move = m;
+  c.m_double_extensions = n.m_double_extensions;
   c.m_board.reflect_in_place();
   c.m_in_check = c.m_board.king_attacked();
   c.m_eval = EVAL_NONE;
@@ -195,9 +216,11 @@ void WORKER::update_quiet_stats(int ply, MOVE best, const MOVE* quiets, int quie
   }
 }
 
-int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
+int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node, MOVE excluded) {
   const bool pv_node = beta - alpha > 1;
   const bool root = ply == 0;
+  const bool singular_test = !excluded.empty();
+  ZK_ASSERT(!singular_test || (!pv_node && !root && depth > 0));
   m_pv_length[ply] = 0;
   if (depth <= 0) return qsearch(ply, alpha, beta);
   count_node();
@@ -210,8 +233,8 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
   const BOARD& board = n.m_board;
   const bool in_check = n.m_in_check;
 
-  // 1. Draws, the ply limit, mate distance pruning.
-  if (!root) {
+  // 1. Draws, the ply limit, mate distance pruning (all settled already in a singular test).
+  if (!root && !singular_test) {
     if (is_draw(ply)) return 0;
     // The fifty-move rule: a draw, unless the move that reached the hundredth half-move mated.
     if (n.m_halfmove >= 100) return in_check && !has_legal_move(board) ? -MATE + ply : 0;
@@ -221,9 +244,9 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
     if (alpha >= beta) return alpha;
   }
 
-  // 2. The table.
+  // 2. The table (not in a singular test: the entry is the node's with every move).
   TT_HIT hit;
-  const bool tt_hit = m_tt->probe(n.m_key, hit);
+  const bool tt_hit = !singular_test && m_tt->probe(n.m_key, hit);
   const MOVE tt_move = tt_hit ? hit.m_move : MOVE();
   const int tt_score = tt_hit ? score_from_tt(hit.m_score, ply) : 0;
   if (!pv_node && tt_hit && hit.m_depth >= depth &&
@@ -231,9 +254,12 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
        (hit.m_bound == BOUND_UPPER && tt_score <= alpha)))
     return tt_score;
 
-  // 3. Static evaluation, refined by the table's score when its bound allows.
+  // 3. Static evaluation, refined by the table's score when its bound allows. A singular test keeps
+  //    the evaluation of its node.
   int eval = EVAL_NONE;
-  if (!in_check) {
+  if (singular_test) {
+    eval = n.m_eval;
+  } else if (!in_check) {
     n.m_eval = tt_hit && hit.m_eval > -EVAL_LIMIT && hit.m_eval < EVAL_LIMIT ? hit.m_eval : evaluate_node(ply);
     eval = n.m_eval;
     if (tt_hit && tt_score > -MATE_BOUND && tt_score < MATE_BOUND &&
@@ -247,7 +273,7 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
 
   // 4. Pruning of the whole node, outside the principal variation (reverse futility and null move
   //    together: measured +90 Elo, SPRT 0,10 accepted; bench/full_strength.md).
-  if (!pv_node && !in_check) {
+  if (!pv_node && !in_check && !singular_test) {
     // Reverse futility: far enough above beta that a shallow search will not bring it down.
     if (depth <= 7 && eval < MATE_BOUND && eval - (80 * depth - 60 * improving) >= beta) return eval;
     // Null move: passing still holds beta, so a real move will too (not without pieces, where
@@ -267,6 +293,7 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
       c.m_move = MOVE();
       c.m_in_check = false;
       c.m_eval = EVAL_NONE;
+      c.m_double_extensions = n.m_double_extensions;
       m_keys[m_history_length + ply + 1] = c.m_key;
       if (m_nnue.net()) m_nnue.push_null(ply + 1);
       const int score = -search(ply + 1, depth - r, -beta, -beta + 1, !cut_node);
@@ -276,7 +303,7 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
   }
 
   // 5. Without a move from the table, a shallower search is as good here and fills it.
-  if (depth >= 4 && tt_move.empty() && (pv_node || cut_node)) --depth;
+  if (depth >= 4 && tt_move.empty() && (pv_node || cut_node) && !singular_test) --depth;
 
   // 6. The moves.
   HISTORY& h = *m_history;
@@ -292,8 +319,14 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
   int tried = 0, quiet_count = 0;
   MOVE quiets[64];
   const bool skip_quiets = false;
+  // Whether the table's move will be tested for singularity (ply bounded: extensions stop at twice
+  // the iteration's depth).
+  const bool singular_candidate = !root && !singular_test && depth >= SINGULAR_DEPTH && ply < 2 * m_root_depth &&
+                                  !tt_move.empty() && hit.m_depth >= depth - SINGULAR_TT_DEPTH_GAP &&
+                                  (hit.m_bound & BOUND_LOWER) && tt_score > -MATE_BOUND && tt_score < MATE_BOUND;
   for (MOVE m; !(m = picker.next(skip_quiets)).empty();) {
     if (root && !root_move_allowed(m)) continue;
+    if (m == excluded) continue;
     const bool quiet = !is_noisy(board, m);
     const MOVE_PICKER::STAGE stage = picker.stage_of_last();
     int quiet_history = 0;
@@ -304,7 +337,7 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
     // 6a. Shallow pruning of single moves, once a move has kept us from being mated. Quiet moves
     //     that give check are never pruned (the mating move is often one of them), so the late
     //     and futile ones are made first to find out. (Late-move pruning, futility and the
-    //     reductions of 6c together: measured +349 Elo, SPRT 0,10 accepted. Sparing the checks:
+    //     reductions of 6d together: measured +349 Elo, SPRT 0,10 accepted. Sparing the checks:
     //     -5 +- 40 Elo over 150 games, inconclusive, kept since without it mates come out long.)
     bool prune_unless_check = false;
     if (may_prune && best > -MATE_BOUND) {
@@ -319,17 +352,39 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
       }
     }
     if (prune_unless_check && !gives_check(board, m)) continue;
+    // 6b. Singular extension of the table's move (before it is made: the test searches the other
+    //     moves from this frame). Not singular, it may still cut the node: when the other moves hold
+    //     a beta above ours (multi-cut), the node fails high at once; when the table's score alone
+    //     holds beta, or at an expected cut node, the move is searched a ply shallower.
+    int extension = 0;
+    if (singular_candidate && stage == MOVE_PICKER::TT_MOVE && is_legal_move(board, m)) {
+      const int singular_beta = tt_score - SINGULAR_MARGIN * depth;
+      const int score = search(ply, (depth - 1) / 2, singular_beta - 1, singular_beta, cut_node, m);
+      if (m_stopped) return 0;
+      if (score < singular_beta) {
+        extension = !pv_node && score < singular_beta - SINGULAR_DOUBLE_MARGIN &&
+                            n.m_double_extensions < MAX_DOUBLE_EXTENSIONS
+                        ? 2
+                        : 1;
+      } else if (singular_beta >= beta) {
+        return singular_beta;
+      } else if (tt_score >= beta || cut_node) {
+        extension = -1;
+      }
+    }
     if (!make_child(ply, m)) continue;
     ++tried;
     if (quiet && quiet_count < 64) quiets[quiet_count++] = m;
-    const NODE& c = m_stack[ply + 1];
-    // 6b. Check extension.
-    const int new_depth = depth - 1 + (c.m_in_check ? 1 : 0);
+    NODE& c = m_stack[ply + 1];
+    if (extension == 2) ++c.m_double_extensions;
+    // 6c. Check extension, not on top of a singular one.
+    if (extension <= 0 && c.m_in_check) ++extension;
+    const int new_depth = depth - 1 + extension;
     int score;
     if (tried == 1) {
       score = -search(ply + 1, new_depth, -beta, -alpha, !pv_node && !cut_node);
     } else {
-      // 6c. Late-move reductions, then the null-window search, then the full window when it beats alpha.
+      // 6d. Late-move reductions, then the null-window search, then the full window when it beats alpha.
       int r = 0;
       if (depth >= 3 && tried > 1 + (pv_node ? 1 : 0) && (quiet || stage == MOVE_PICKER::BAD_CAPTURES)) {
         r = LMR.r[std::min(depth, 63)][std::min(tried, 63)];
@@ -371,7 +426,9 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
       }
     }
   }
-  if (tried == 0) return in_check ? -MATE + ply : 0;
+  // Without another legal move the table's move is singular.
+  if (tried == 0) return singular_test ? alpha : in_check ? -MATE + ply : 0;
+  if (singular_test) return best;
 
   const BOUND bound = best >= beta ? BOUND_LOWER : (pv_node && !best_move.empty() ? BOUND_EXACT : BOUND_UPPER);
   m_tt->store(n.m_key, depth, bound, best_move, score_to_tt(best, ply), n.m_eval == EVAL_NONE ? 0 : n.m_eval);
@@ -521,6 +578,7 @@ void WORKER::run(SEARCH_SHARED& shared) {
   root.m_move = MOVE();
   root.m_in_check = root.m_board.king_attacked();
   root.m_eval = EVAL_NONE;
+  root.m_double_extensions = 0;
   m_keys[m_history_length] = root.m_key;
   m_nnue.bind(shared.m_net);
   if (m_nnue.net()) m_nnue.set_root(root.m_board);

@@ -83,6 +83,7 @@ class WORKER {
     unsigned m_piece_to;  // piece_to of the move that led here; PIECE_TO_COUNT after a null move
     MOVE m_move;          // the move that led here (the parent's frame); empty after a null move
     bool m_in_check;
+    int m_double_extensions;  // double extensions on the line from the root to here
   };
 
   int m_id;
@@ -104,7 +105,10 @@ class WORKER {
   MOVE m_excluded[32];  // root moves of earlier MultiPV lines
   int m_excluded_count = 0;
 
-  int search(int ply, int depth, int alpha, int beta, bool cut_node);
+  // A node of the main search. With excluded, the node's search without that move (the table's
+  // move, to test whether it is singular): a null-window search that neither reads nor writes the
+  // table and prunes only single moves, on the frame of ply that the caller's node already set up.
+  int search(int ply, int depth, int alpha, int beta, bool cut_node, MOVE excluded = MOVE());
   int qsearch(int ply, int alpha, int beta, int qdepth = 0);
   int evaluate_node(int ply) {
     const BOARD& b = m_stack[ply].m_board;
