@@ -321,6 +321,7 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
     if (prune_unless_check && !gives_check(board, m)) continue;
     if (!make_child(ply, m)) continue;
     ++tried;
+    const std::uint64_t nodes_before = root ? m_nodes.load(std::memory_order_relaxed) : 0;
     if (quiet && quiet_count < 64) quiets[quiet_count++] = m;
     const NODE& c = m_stack[ply + 1];
     // 6b. Check extension.
@@ -345,6 +346,7 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
       if (score > alpha && r > 0) score = -search(ply + 1, new_depth, -alpha - 1, -alpha, !cut_node);
       if (pv_node && score > alpha && score < beta) score = -search(ply + 1, new_depth, -beta, -alpha, false);
     }
+    if (root) m_root_effort[m.m_word & ROOT_EFFORT_MASK] += m_nodes.load(std::memory_order_relaxed) - nodes_before;
     if (m_stopped) return 0;
     if (score > best) {
       best = score;
@@ -536,6 +538,8 @@ void WORKER::run(SEARCH_SHARED& shared) {
     if (depth > MAX_PLY - 8) break;
     m_root_depth = depth;
     m_excluded_count = 0;
+    std::fill(m_root_effort, m_root_effort + ROOT_EFFORT_MASK + 1, 0);
+    const std::uint64_t iteration_start = m_nodes.load(std::memory_order_relaxed);
     // 2. One aspiration search per MultiPV line, each excluding the lines found before it.
     for (int k = 0; k < line_count; ++k) {
       int delta = 15;
@@ -578,6 +582,10 @@ void WORKER::run(SEARCH_SHARED& shared) {
     const MOVE best = m_best.m_length > 0 ? m_best.m_moves[0] : MOVE();
     stable = best == previous_best ? stable + 1 : 0;
     const int drop = depth > 1 ? previous_score - m_best.m_score : 0;
+    // The best move's share of this iteration's nodes, per mille.
+    const std::uint64_t spent = m_nodes.load(std::memory_order_relaxed) - iteration_start;
+    const int best_permille =
+        spent == 0 || best.empty() ? 1000 : static_cast<int>(m_root_effort[best.m_word & ROOT_EFFORT_MASK] * 1000 / spent);
     previous_best = best;
     previous_score = m_best.m_score;
     if (limits.m_stop && limits.m_stop->load()) break;
@@ -590,7 +598,7 @@ void WORKER::run(SEARCH_SHARED& shared) {
     if (depth >= shared.m_max_depth) break;
     const int plies_to_mate = MATE - std::abs(m_best.m_score);
     if (std::abs(m_best.m_score) >= MATE_BOUND && depth >= 2 * plies_to_mate + 8 && !limits.m_infinite) break;
-    if (depth >= std::max(limits.m_min_depth, 1) && shared.m_time.soft_expired(stable, drop)) break;
+    if (depth >= std::max(limits.m_min_depth, 1) && shared.m_time.soft_expired(stable, drop, best_permille)) break;
     if (shared.m_root_moves.size() == 1 && shared.m_time.timed()) break;
     if (limits.m_nodes > 0 && shared.total_nodes() - m_node_base >= limits.m_nodes) break;
   }

@@ -103,6 +103,10 @@ class WORKER {
   int m_pv_length[MAX_PLY + 2];
   MOVE m_excluded[32];  // root moves of earlier MultiPV lines
   int m_excluded_count = 0;
+  // Nodes of the current iteration under each root move, by origin and target square (the time
+  // manager's measure of how clear the best move is).
+  static constexpr unsigned ROOT_EFFORT_MASK = 0xFFFu;
+  std::uint64_t m_root_effort[ROOT_EFFORT_MASK + 1];
 
   int search(int ply, int depth, int alpha, int beta, bool cut_node);
   int qsearch(int ply, int alpha, int beta, int qdepth = 0);
