@@ -60,9 +60,10 @@ std::int64_t TIME_MANAGER::soft_target_ms(int stable_iterations, int score_drop,
   // 2. A falling score asks for more time, up to half again.
   int drop = 100 + (score_drop > 0 ? score_drop : 0) / 2;
   if (drop > 150) drop = 150;
-  // 3. The best move's share of the nodes: a move that took nearly all of them is clear (half the
-  //    time), one whose rivals took most of them is contested (up to half again).
-  const int effort = 150 - std::min(std::max(best_move_permille, 0), 1000) / 10;
+  // 3. The best move's share of the nodes: two thirds, about the usual share, changes nothing; a
+  //    move that took all of them is clear (half the time), one that took none of them, its rivals
+  //    taking the iteration, is contested (twice the time).
+  const int effort = 200 - std::min(std::max(best_move_permille, 0), 1000) * 3 / 20;
   // 4. The next iteration takes about as long as all before it: stop at three quarters of the
   //    target (measured against 55 %: +30 Elo, 95 % [+6, +54] over 400 games; SPRT 0,10 llr 1.66,
   //    inconclusive at the game limit, kept).

@@ -9,13 +9,15 @@
 //   several times an ordinary one, but never more than 1 / REST_FRACTION of what is left after the
 //   reserve. So no budget reaches past the time left less the reserve, and every move leaves at
 //   least as much for the next one. A maximum below AT_ONCE_BELOW_MS answers at once: the search
-//   stops at its first look at the limits, with the best move it has by then.
+//   stops at its first look at the limits, with the best move it has by then. So does a clock whose
+//   shared budget is "at once" (search/clock_budget.h: its node budget of 1 ends this search too),
+//   which keeps a sudden-death game of a second going for hundreds of moves.
 // Without a clock (a move time, a test's own budgets) the limits' soft and hard budgets are used.
 //
 // The soft budget is a target, not a wall: after each completed iteration the search stops once the
-// time spent passes a share of the optimum that shrinks while the best move stays the same, while
-// the best move takes most of the iteration's nodes, and grows when the best move changes, when
-// its rivals take many nodes, or when the score falls. The hard budget ends the search inside an
+// time spent passes a share of the optimum that shrinks while the best move stays the same and while
+// the best move takes more than the usual two thirds of the iteration's nodes, and grows when the
+// best move changes, when its rivals take more nodes than usual, or when the score falls. The hard budget ends the search inside an
 // iteration. The clock is read only when a budget is set, so that a search under depth or node
 // limits alone builds the same tree every time.
 #pragma once

@@ -77,26 +77,27 @@ TEST(FullTime, NoPlanReachesPastTheTimeLeftLessTheReserve) {
         }
 }
 
-// Games played out on paper: with an increment or a time control every move runs to its maximum,
-// without either to its optimum (then a sudden-death game of hundreds of moves must last); each
-// search costs a latency beyond its budget, each move at once a quarter of a millisecond.
+// Games played out on paper, every move running to its maximum and a latency beyond it, every move
+// at once costing a quarter of a millisecond. A move is at once when the plan says so or when the
+// shared budget does (its node budget of 1 ends the full search too): then a sudden-death game of a
+// second lasts hundreds of moves.
 TEST(FullTime, GamesKeepTimeEvenAtTheirMaximums) {
   constexpr double LATENCY_MS = 2.0;
   struct GAME {
     std::int64_t base, increment;
     int per_control;  // 0: sudden death
-    bool maximums;
     int moves;
   };
-  const GAME games[] = {{1000, 10, 0, true, 300},  {10000, 100, 0, true, 300}, {10000, 0, 40, true, 300},
-                        {5000, 0, 1, true, 300},   {1000, 0, 0, false, 200},   {100, 0, 0, false, 150}};
+  const GAME games[] = {{1000, 10, 0, 300}, {10000, 100, 0, 300}, {10000, 0, 40, 300},
+                        {5000, 0, 1, 300},  {1000, 0, 0, 400},    {100, 0, 0, 150}};
   for (const GAME& g : games) {
     double left = static_cast<double>(g.base);
     for (int move = 0; move < g.moves; ++move) {
       const int to_go = g.per_control > 0 ? g.per_control - move % g.per_control : 0;
-      const TIME_PLAN plan = TIME_MANAGER::plan_time(clock_of(static_cast<std::int64_t>(left), g.increment, to_go));
-      const std::int64_t budget = g.maximums ? plan.m_maximum_ms : plan.m_optimum_ms;
-      left -= plan.m_at_once ? 0.25 : static_cast<double>(budget) + LATENCY_MS;
+      const std::int64_t ms = static_cast<std::int64_t>(left);
+      const TIME_PLAN plan = TIME_MANAGER::plan_time(clock_of(ms, g.increment, to_go));
+      const bool at_once = plan.m_at_once || CLOCK_BUDGET::for_clock(ms, g.increment, to_go).m_at_once;
+      left -= at_once ? 0.25 : static_cast<double>(plan.m_maximum_ms) + LATENCY_MS;
       ASSERT_GT(left, 0.0) << "lost on time at move " << move + 1 << " of " << g.base << "+" << g.increment;
       left += static_cast<double>(g.increment);
       if (to_go == 1) left += static_cast<double>(g.base);
@@ -119,12 +120,12 @@ TEST(FullTime, TheSoftTargetFollowsStabilityScoreAndTheBestMovesNodes) {
     std::int64_t target;
   };
   const CASE cases[] = {
-      {0, 0, 500, 579},    // a new best move, half the nodes
-      {5, 0, 500, 253},    // settled
-      {5, 0, 950, 138},    // settled, and nearly all nodes on it: the least
-      {5, 0, 100, 354},    // settled, yet its rivals took most nodes
-      {0, 100, 100, 1216}, // changed, the score fell a pawn, the rivals took most: the most
-      {2, -80, 500, 380},  // a rising score asks for nothing
+      {0, 0, 667, 579},     // a new best move, the usual two thirds of the nodes
+      {5, 0, 667, 253},     // settled
+      {5, 0, 950, 147},     // settled, and nearly all nodes on it: the least
+      {5, 0, 100, 468},     // settled, yet its rivals took most nodes
+      {0, 100, 100, 1608},  // changed, the score fell a pawn, the rivals took most: the most
+      {2, -80, 667, 380},   // a rising score asks for nothing
   };
   for (const CASE& c : cases)
     EXPECT_EQ(manager.soft_target_ms(c.stable, c.drop, c.permille), c.target) << c.stable << " " << c.drop << " " << c.permille;
