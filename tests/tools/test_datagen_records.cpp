@@ -159,12 +159,34 @@ TEST(DatagenRecords, ResumesAfterAnInterruptedWrite) {
   EXPECT_EQ(file.seed_state(22).m_games, 2u);
   EXPECT_EQ(file.seed_state(21).m_positions + file.seed_state(22).m_positions, file.positions());
 
+  // A state written before settings were kept: the next run goes on and keeps its settings.
+  {
+    std::istringstream state(read_all(zk_tools::RECORD_FILE::state_path(path)));
+    std::string line, kept;
+    while (std::getline(state, line))
+      if (line.compare(0, 8, "setting ") != 0) kept += line + "\n";
+    std::ofstream(zk_tools::RECORD_FILE::state_path(path), std::ios::trunc) << kept;
+    zk_tools::RECORD_FILE old;
+    ASSERT_TRUE(old.open(path, error)) << error;
+    ASSERT_TRUE(old.settings().empty());
+  }
+  std::ostringstream adopted;
+  ASSERT_EQ(zk_tools::run_datagen(tiny_run(path, 23, 1), adopted), 0) << adopted.str();
+  EXPECT_NE(adopted.str().find("before its state kept settings"), std::string::npos) << adopted.str();
+  {
+    zk_tools::RECORD_FILE now;
+    ASSERT_TRUE(now.open(path, error)) << error;
+    EXPECT_EQ(now.settings().at("nodes"), "300");
+    EXPECT_EQ(now.seed_state(23).m_games, 1u);
+  }
+  const std::string all_now = read_all(path);
+
   // Records whose state is lost cannot be numbered: the run refuses the file.
   std::remove(zk_tools::RECORD_FILE::state_path(path).c_str());
   std::ostringstream refused;
   EXPECT_NE(zk_tools::run_datagen(tiny_run(path, 21, 1), refused), 0);
   EXPECT_NE(refused.str().find("no state file"), std::string::npos) << refused.str();
-  EXPECT_EQ(read_all(path), all);
+  EXPECT_EQ(read_all(path), all_now);
   remove_run(path);
 }
 

@@ -328,7 +328,8 @@ std::string settings_conflict(const std::map<std::string, std::string>& file,
   for (const auto& kv : run) {
     const auto it = file.find(kv.first);
     if (it == file.end()) return "its state names no " + kv.first + " (this run: " + kv.second + ")";
-    if (it->second != kv.second) return "its games were played with " + kv.first + " " + it->second + ", this run's with " + kv.second;
+    if (it->second != kv.second)
+      return "its games were played with " + kv.first + " " + it->second + ", this run's with " + kv.second;
   }
   for (const auto& kv : file)
     if (!run.count(kv.first)) return "its state names a setting this program does not know: " + kv.first;
@@ -379,7 +380,8 @@ int run_datagen(const DATAGEN_OPTIONS& options, std::ostream& err) {
     const std::map<std::string, std::string> settings = run_settings(options, evaluation);
     if (record_file.settings().empty()) {
       if (record_file.positions())
-        err << "datagen: " << options.m_out << " was written before its state kept settings; from now on it keeps this run's\n";
+        err << "datagen: " << options.m_out
+            << " was written before its state kept settings; from now on it keeps this run's\n";
       if (!record_file.set_settings(settings, error)) {
         err << "datagen: " << error << "\n";
         return 1;
