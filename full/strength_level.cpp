@@ -11,17 +11,19 @@ namespace full {
 namespace {
 
 // The calibration table: the levels between two anchors are interpolated. The top anchor is the
-// engine unweakened. Node budgets fall by about half every 100 Elo (about what a halving of the
-// nodes costs a search this shallow); the noise and the cap on the drop grow as the level falls, so
-// that the lower levels spend part of their loss on plausible second-best moves rather than all of
-// it on shallow tactics.
+// engine unweakened (about 250,000 nodes a move at 10 s + 0.1 s). Node budgets fall by about a
+// third every 100 Elo (a halving of the nodes costs a search this shallow 120 to 150 Elo; the noise
+// makes up the rest); the noise and the cap on the drop grow as the level falls, so that the lower
+// levels spend part of their loss on plausible second-best moves rather than all of it on shallow
+// tactics. A level's search ends at the first iteration past its budget, so it spends between
+// one and three times the budget, about twice on average.
 constexpr LEVEL_PARAMS ANCHORS[] = {
-    // elo, nodes, depth cap, candidates, noise, max drop
-    {1350, 250, 3, 5, 0.090, 0.24},
-    {1500, 500, 4, 5, 0.075, 0.20},
-    {1800, 2200, 6, 4, 0.050, 0.14},
-    {2100, 9000, 0, 4, 0.030, 0.09},
-    {2400, 50000, 0, 3, 0.012, 0.05},
+    // elo, nodes, depth cap, candidates, noise (cp), max drop
+    {1350, 1500, 5, 4, 60.0, 0.18},
+    {1500, 2800, 6, 4, 50.0, 0.15},
+    {1800, 9000, 0, 4, 35.0, 0.10},
+    {2100, 28000, 0, 3, 22.0, 0.07},
+    {2400, 80000, 0, 3, 10.0, 0.035},
     {STRENGTH_LEVEL::MAX_ELO, 0, 0, 1, 0.0, 0.0},
 };
 constexpr int ANCHOR_COUNT = sizeof(ANCHORS) / sizeof(ANCHORS[0]);
@@ -81,7 +83,7 @@ double STRENGTH_LEVEL::noise(std::uint64_t& state) {
 int STRENGTH_LEVEL::choose(const LEVEL_PARAMS& level, const int* scores, int count, int material,
                            const WDL_MODEL& model, std::uint64_t seed) {
   ZK_ASSERT(count >= 1);
-  if (count == 1 || level.m_noise <= 0.0) return 0;
+  if (count == 1 || level.m_noise <= 0.0 || scores[0] >= MATE_BOUND) return 0;
   const double best = expected(scores[0], material, model);
   std::uint64_t state = seed;
   int chosen = 0;
@@ -89,7 +91,7 @@ int STRENGTH_LEVEL::choose(const LEVEL_PARAMS& level, const int* scores, int cou
   for (int i = 0; i < count; ++i) {
     const double e = expected(scores[i], material, model);
     // Every line draws, so that the draws of one line do not depend on which lines are allowed.
-    const double value = e + level.m_noise * noise(state);
+    const double value = scores[i] + level.m_noise * noise(state);
     if (i > 0 && best - e > level.m_max_drop) continue;
     if (value > chosen_value) {
       chosen_value = value;

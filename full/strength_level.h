@@ -5,12 +5,13 @@
 // - a node budget that falls with the level (about a doubling every 100 Elo), and a depth cap at the
 //   lowest levels, so that a weak level sees as far as a weak player and answers at once;
 // - the best few root moves searched as MultiPV lines (m_candidates), and the one played chosen by
-//   the expected score of its line (the WDL model at the root's material) plus a noise whose spread
-//   (m_noise, in expected-score units) grows as the level falls: among moves of nearly equal value
-//   the choice wanders, a clearly better move is still found most of the time;
-// - never a line whose expected score is more than m_max_drop below the best line's: the noise
-//   alone makes no move that loses far more than the level's typical loss (the level still makes
-//   the mistakes its shallow search cannot see).
+//   the score of its line plus a noise whose spread (m_noise, centipawns of the engine's scale)
+//   grows as the level falls: among moves of nearly equal value the choice wanders, a clearly
+//   better move is still found most of the time, and a won position is still won (a mate the
+//   search has found is always played);
+// - never a line whose expected score (the WDL model at the root's material) is more than
+//   m_max_drop below the best line's: the noise alone makes no move that loses far more than the
+//   level's typical loss (the level still makes the mistakes its shallow search cannot see).
 // MAX_ELO is the engine's own strength: there the level changes nothing.
 //
 // The noise is drawn from a generator seeded by the caller (the full engine mixes the root's key,
@@ -30,7 +31,7 @@ struct LEVEL_PARAMS {
   std::uint64_t m_nodes = 0;  // node budget of a search; 0: none
   int m_max_depth = 0;        // last iteration; 0: none
   int m_candidates = 1;       // root lines the choice is made among
-  double m_noise = 0.0;       // standard deviation of the noise on a line's expected score
+  double m_noise = 0.0;       // standard deviation of the noise on a line's score, centipawns
   double m_max_drop = 0.0;    // a line this far below the best one's expected score is never chosen
 };
 
@@ -47,7 +48,7 @@ class STRENGTH_LEVEL {
 
   // The index of the line to play among count lines (best first, scores in the engine's
   // centipawns from the side to move, mates as the search scores them), for a root of `material`
-  // (wdl_material). Line 0 when count is 1 or the level has no noise.
+  // (wdl_material). Line 0 when count is 1, the level has no noise or line 0 mates.
   static int choose(const LEVEL_PARAMS& level, const int* scores, int count, int material, const WDL_MODEL& model,
                     std::uint64_t seed);
 

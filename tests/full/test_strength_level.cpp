@@ -44,7 +44,7 @@ TEST(StrengthLevel, ParametersWeakenSteadilyAsTheLevelFalls) {
     EXPECT_LT(p.m_noise, previous.m_noise);
     EXPECT_GT(p.m_noise, 0.0);
     EXPECT_LE(p.m_max_drop, previous.m_max_drop);
-    EXPECT_GT(p.m_max_drop, 2 * p.m_noise);
+    EXPECT_GT(p.m_max_drop, 0.0);
     previous = p;
   }
   // The top level is the engine itself; levels outside the range are clamped to it.
@@ -98,6 +98,9 @@ TEST(StrengthLevel, ChoiceWandersAmongCloseLinesAndNeverFarBelowTheBest) {
         ASSERT_GE(i, 0);
         ASSERT_LT(i, count);
         EXPECT_LE(best - STRENGTH_LEVEL::expected(c.scores[i], 58, model), level.m_max_drop) << elo;
+        if (c.scores[0] >= 31000) {
+          EXPECT_EQ(i, 0) << "a mate found is played";
+        }
         ++picks[i];
         // The same seed, the same choice.
         EXPECT_EQ(STRENGTH_LEVEL::choose(level, c.scores.data(), count, 58, model, seed), i);
@@ -166,7 +169,8 @@ TEST(StrengthLevel, ALevelSearchesLittleReportsItsLinesAndRepeatsItself) {
       limits.m_soft_ms = 60000;
       limits.m_hard_ms = 60000;
       const full_test::OUTCOME o = full_test::search(engine, task, limits);
-      EXPECT_LE(engine.last_nodes(), 4000u + 256u);
+      // The level's budget ends iterations, three times it any search (POLL_INTERVAL after).
+      EXPECT_LE(engine.last_nodes(), std::max<std::uint64_t>(3 * STRENGTH_LEVEL::params(1350).m_nodes, 4000) + 256);
       EXPECT_LE(engine.last_depth(), STRENGTH_LEVEL::params(1350).m_max_depth);
       // The lines of the last iteration, numbered, and the answer among their first moves.
       int lines = 0;
