@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "full/bench.h"
+#include "full/strength_level.h"
 #include "tests/uci_test_util.h"
 
 namespace {
@@ -110,12 +111,13 @@ TEST(UciFull, LimitStrengthPlaysTheLevelOfUciElo) {
   std::string best;
   EXPECT_EQ(uci.exchange({"setoption name UCI_LimitStrength value true"}), std::vector<std::string>{});
   EXPECT_EQ(uci.exchange({"setoption name UCI_Elo value 0"}).size(), 1u);
+  const full::LEVEL_PARAMS lowest = full::STRENGTH_LEVEL::params(full::STRENGTH_LEVEL::MIN_ELO);
   auto [depth, lines] = deepest_and_lines("go wtime 60000 btime 60000", best);
-  EXPECT_LE(depth, 3);
-  EXPECT_EQ(lines, 5);
-  // Analysis keeps the full strength.
-  std::tie(depth, lines) = deepest_and_lines("go depth 7", best);
-  EXPECT_LE(depth, 3);
+  EXPECT_LE(depth, lowest.m_max_depth);
+  EXPECT_EQ(lines, lowest.m_candidates);
+  // A deeper go line still searches the level's depth; analysis keeps the full strength.
+  std::tie(depth, lines) = deepest_and_lines("go depth 12", best);
+  EXPECT_LE(depth, lowest.m_max_depth);
   std::tie(depth, lines) = deepest_and_lines("go infinite", best);
   EXPECT_EQ(lines, 0);
   for (const char* option : {"setoption name UCI_LimitStrength value false", "setoption name UCI_Elo value 2550"}) {

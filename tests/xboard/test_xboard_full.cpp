@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "full/strength_level.h"
 #include "tests/xboard_test_util.h"
 
 namespace {
@@ -113,7 +114,8 @@ TEST(XboardFull, StrengthOptionsSetTheLevel) {
   const std::vector<std::string> moved = replies_to(xb, {"new", "level 40 0:30 0", "post", "go"}, 2);
   ASSERT_GE(moved.size(), 2u);
   EXPECT_EQ(moved.back().rfind("move ", 0), 0u) << moved.back();
-  for (std::size_t i = 0; i + 1 < moved.size(); ++i) EXPECT_LE(std::stoi(moved[i]), 3) << moved[i];
+  const int cap = full::STRENGTH_LEVEL::params(full::STRENGTH_LEVEL::MIN_ELO).m_max_depth;
+  for (std::size_t i = 0; i + 1 < moved.size(); ++i) EXPECT_LE(std::stoi(moved[i]), cap) << moved[i];
 
   XBOARD classic;
   ASSERT_TRUE(classic.engine.send_all({"xboard", "option UCI_Elo=1500", "ping 2"}));
