@@ -19,7 +19,7 @@ namespace {
 // one and three times the budget, about twice on average.
 constexpr LEVEL_PARAMS ANCHORS[] = {
     // elo, nodes, depth cap, candidates, noise (cp), max drop
-    {1350, 1500, 5, 4, 60.0, 0.18},
+    {1350, 1000, 4, 4, 70.0, 0.20},
     {1500, 2800, 6, 4, 50.0, 0.15},
     {1800, 9000, 0, 4, 35.0, 0.10},
     {2100, 28000, 0, 3, 22.0, 0.07},
