@@ -501,6 +501,7 @@ void WORKER::run(SEARCH_SHARED& shared) {
   m_stopped = false;
   m_completed_depth = 0;
   m_best = PV_LINE();
+  m_line_count = 0;
   m_nodes.store(0, std::memory_order_relaxed);
   m_node_base = 0;
   m_seldepth = 0;
@@ -526,8 +527,8 @@ void WORKER::run(SEARCH_SHARED& shared) {
   if (m_nnue.net()) m_nnue.set_root(root.m_board);
 
   const int line_count = main ? std::min<int>(shared.m_multipv, static_cast<int>(shared.m_root_moves.size())) : 1;
-  PV_LINE lines[32];
-  int previous_scores[32] = {};
+  PV_LINE lines[MAX_LINES];
+  int previous_scores[MAX_LINES] = {};
   int stable = 0;
   MOVE previous_best = MOVE();
   int previous_score = 0;
@@ -572,6 +573,8 @@ void WORKER::run(SEARCH_SHARED& shared) {
     m_completed_depth = depth;
     m_best = lines[0];
     if (!main) continue;
+    std::copy(lines, lines + line_count, m_lines);
+    m_line_count = line_count;
 
     // 3. The main thread reports and decides whether to go on.
     report(depth, lines, line_count);
@@ -593,6 +596,7 @@ void WORKER::run(SEARCH_SHARED& shared) {
     if (depth >= std::max(limits.m_min_depth, 1) && shared.m_time.soft_expired(stable, drop)) break;
     if (shared.m_root_moves.size() == 1 && shared.m_time.timed()) break;
     if (limits.m_nodes > 0 && shared.total_nodes() - m_node_base >= limits.m_nodes) break;
+    if (shared.m_soft_nodes > 0 && shared.total_nodes() - m_node_base >= shared.m_soft_nodes) break;
   }
 }
 
