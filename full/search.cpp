@@ -154,6 +154,7 @@ bool WORKER::make_child(int ply, MOVE m) {
   if (c.m_board.king_attacked()) return false;
   const unsigned piece = b.get_piece(m.from());
   c.m_key = key_after_move(n.m_key, b, c.m_board);
+  m_tt->prefetch(c.m_key);  // the child probes it first; the rest of the move is made meanwhile
   c.m_halfmove = (piece == P || b.enemy_bb()[m.to()]) ? 0 : n.m_halfmove + 1;
   c.m_plies_from_null = n.m_plies_from_null + 1;
   c.m_piece_to = piece_to(b.m_color, piece, m);
@@ -256,6 +257,7 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
       c.m_board.m_en_passant_col = 0;
       c.m_board.reflect_in_place();
       c.m_key = key_after_null(n.m_key, board);
+      m_tt->prefetch(c.m_key);
       c.m_halfmove = n.m_halfmove + 1;
       c.m_plies_from_null = 0;
       c.m_piece_to = PIECE_TO_COUNT;
