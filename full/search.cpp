@@ -374,6 +374,8 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
   }
   if (tried == 0) return in_check ? -MATE + ply : 0;
 
+  // A later MultiPV line searched the root without the best moves: its result is not the root's.
+  if (root && m_excluded_count > 0) return best;
   const BOUND bound = best >= beta ? BOUND_LOWER : (pv_node && !best_move.empty() ? BOUND_EXACT : BOUND_UPPER);
   m_tt->store(n.m_key, depth, bound, best_move, score_to_tt(best, ply), n.m_eval == EVAL_NONE ? 0 : n.m_eval);
   return best;
