@@ -56,6 +56,8 @@ class FULL_ENGINE : public ENGINE {
   std::uint64_t last_nodes() const { return m_last_nodes; }
   // The depth the answering worker completed in the last search.
   int last_depth() const { return m_last_depth; }
+  // The transposition table the searches share.
+  const TT& table() const { return m_tt; }
   // The network the searches evaluate with; nullptr: the hand-written evaluation.
   const NNUE_NET* net() const { return m_net; }
   // "the network <describe> (<instruction path> path)" or "the hand-written evaluation", for messages.
