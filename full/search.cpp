@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "core/zk_assert.h"
+#include "full/gives_check.h"
 #include "full/move_picker.h"
 #include "full/see.h"
 #include "movegen/make_move.h"
@@ -67,13 +69,6 @@ bool insufficient_material(const BOARD& b) {
   if (b.m_piece_bb[P].m_bb | b.m_piece_bb[R].m_bb | b.m_piece_bb[Q].m_bb) return false;
   const bb_t minors = b.m_piece_bb[B].m_bb | b.m_piece_bb[N].m_bb;
   return (minors & (minors - 1)) == 0;  // at most one minor piece on the board
-}
-
-// Whether m attacks the enemy king once made (pseudo-legal m; legality aside).
-bool gives_check(const BOARD& b, MOVE m) {
-  BOARD out;
-  b.make_move(out, m);
-  return out.attacked_by_ally(POS(lsb_index(out.enemy_piece_bb(K).m_bb)));
 }
 
 // Whether the pseudo-legal move m leaves the king safe.
@@ -179,6 +174,7 @@ bool WORKER::make_child(int ply, MOVE m) {
   if (c.m_board.king_attacked()) return false;
   const unsigned piece = b.get_piece(m.from());
   c.m_key = key_after_move(n.m_key, b, c.m_board);
+  m_tt->prefetch(c.m_key);  // the child probes it first; the rest of the move is made meanwhile
   c.m_halfmove = (piece == P || b.enemy_bb()[m.to()]) ? 0 : n.m_halfmove + 1;
   c.m_plies_from_null = n.m_plies_from_null + 1;
   c.m_piece_to = piece_to(b.m_color, piece, m);
@@ -287,6 +283,7 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node, MOVE 
       c.m_board.m_en_passant_col = 0;
       c.m_board.reflect_in_place();
       c.m_key = key_after_null(n.m_key, board);
+      m_tt->prefetch(c.m_key);
       c.m_halfmove = n.m_halfmove + 1;
       c.m_plies_from_null = 0;
       c.m_piece_to = PIECE_TO_COUNT;
@@ -319,6 +316,7 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node, MOVE 
   int tried = 0, quiet_count = 0;
   MOVE quiets[64];
   const bool skip_quiets = false;
+  std::optional<CHECK_TEST> checks;  // set up the first time a pruned move is tested for a check
   // Whether the table's move will be tested for singularity (ply bounded: extensions stop at twice
   // the iteration's depth).
   const bool singular_candidate = !root && !singular_test && depth >= SINGULAR_DEPTH && ply < 2 * m_root_depth &&
@@ -336,7 +334,7 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node, MOVE 
     }
     // 6a. Shallow pruning of single moves, once a move has kept us from being mated. Quiet moves
     //     that give check are never pruned (the mating move is often one of them), so the late
-    //     and futile ones are made first to find out. (Late-move pruning, futility and the
+    //     and futile ones are tested for a check first, without making them. (Late-move pruning, futility and the
     //     reductions of 6d together: measured +349 Elo, SPRT 0,10 accepted. Sparing the checks:
     //     -5 +- 40 Elo over 150 games, inconclusive, kept since without it mates come out long.)
     bool prune_unless_check = false;
@@ -351,7 +349,10 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node, MOVE 
         continue;
       }
     }
-    if (prune_unless_check && !gives_check(board, m)) continue;
+    if (prune_unless_check) {
+      if (!checks) checks.emplace(board);
+      if (!checks->gives_check(m)) continue;
+    }
     // 6b. Singular extension of the table's move (before it is made: the test searches the other
     //     moves from this frame). Not singular, it may still cut the node: when the other moves hold
     //     a beta above ours (multi-cut), the node fails high at once; when the table's score alone
@@ -374,6 +375,7 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node, MOVE 
     }
     if (!make_child(ply, m)) continue;
     ++tried;
+    const std::uint64_t nodes_before = root ? m_nodes.load(std::memory_order_relaxed) : 0;
     if (quiet && quiet_count < 64) quiets[quiet_count++] = m;
     NODE& c = m_stack[ply + 1];
     if (extension == 2) ++c.m_double_extensions;
@@ -400,6 +402,7 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node, MOVE 
       if (score > alpha && r > 0) score = -search(ply + 1, new_depth, -alpha - 1, -alpha, !cut_node);
       if (pv_node && score > alpha && score < beta) score = -search(ply + 1, new_depth, -beta, -alpha, false);
     }
+    if (root) m_root_effort[m.m_word & ROOT_EFFORT_MASK] += m_nodes.load(std::memory_order_relaxed) - nodes_before;
     if (m_stopped) return 0;
     if (score > best) {
       best = score;
@@ -430,6 +433,8 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node, MOVE 
   if (tried == 0) return singular_test ? alpha : in_check ? -MATE + ply : 0;
   if (singular_test) return best;
 
+  // A later MultiPV line searched the root without the best moves: its result is not the root's.
+  if (root && m_excluded_count > 0) return best;
   const BOUND bound = best >= beta ? BOUND_LOWER : (pv_node && !best_move.empty() ? BOUND_EXACT : BOUND_UPPER);
   m_tt->store(n.m_key, depth, bound, best_move, score_to_tt(best, ply), n.m_eval == EVAL_NONE ? 0 : n.m_eval);
   return best;
@@ -558,6 +563,7 @@ void WORKER::run(SEARCH_SHARED& shared) {
   m_stopped = false;
   m_completed_depth = 0;
   m_best = PV_LINE();
+  m_line_count = 0;
   m_nodes.store(0, std::memory_order_relaxed);
   m_node_base = 0;
   m_seldepth = 0;
@@ -584,8 +590,8 @@ void WORKER::run(SEARCH_SHARED& shared) {
   if (m_nnue.net()) m_nnue.set_root(root.m_board);
 
   const int line_count = main ? std::min<int>(shared.m_multipv, static_cast<int>(shared.m_root_moves.size())) : 1;
-  PV_LINE lines[32];
-  int previous_scores[32] = {};
+  PV_LINE lines[MAX_LINES];
+  int previous_scores[MAX_LINES] = {};
   int stable = 0;
   MOVE previous_best = MOVE();
   int previous_score = 0;
@@ -594,6 +600,8 @@ void WORKER::run(SEARCH_SHARED& shared) {
     if (depth > MAX_PLY - 8) break;
     m_root_depth = depth;
     m_excluded_count = 0;
+    std::fill(m_root_effort, m_root_effort + ROOT_EFFORT_MASK + 1, 0);
+    const std::uint64_t iteration_start = m_nodes.load(std::memory_order_relaxed);
     // 2. One aspiration search per MultiPV line, each excluding the lines found before it.
     for (int k = 0; k < line_count; ++k) {
       int delta = 15;
@@ -630,12 +638,18 @@ void WORKER::run(SEARCH_SHARED& shared) {
     m_completed_depth = depth;
     m_best = lines[0];
     if (!main) continue;
+    std::copy(lines, lines + line_count, m_lines);
+    m_line_count = line_count;
 
     // 3. The main thread reports and decides whether to go on.
     report(depth, lines, line_count);
     const MOVE best = m_best.m_length > 0 ? m_best.m_moves[0] : MOVE();
     stable = best == previous_best ? stable + 1 : 0;
     const int drop = depth > 1 ? previous_score - m_best.m_score : 0;
+    // The best move's share of this iteration's nodes, per mille.
+    const std::uint64_t spent = m_nodes.load(std::memory_order_relaxed) - iteration_start;
+    const int best_permille =
+        spent == 0 || best.empty() ? 1000 : static_cast<int>(m_root_effort[best.m_word & ROOT_EFFORT_MASK] * 1000 / spent);
     previous_best = best;
     previous_score = m_best.m_score;
     if (limits.m_stop && limits.m_stop->load()) break;
@@ -648,9 +662,10 @@ void WORKER::run(SEARCH_SHARED& shared) {
     if (depth >= shared.m_max_depth) break;
     const int plies_to_mate = MATE - std::abs(m_best.m_score);
     if (std::abs(m_best.m_score) >= MATE_BOUND && depth >= 2 * plies_to_mate + 8 && !limits.m_infinite) break;
-    if (depth >= std::max(limits.m_min_depth, 1) && shared.m_time.soft_expired(stable, drop)) break;
+    if (depth >= std::max(limits.m_min_depth, 1) && shared.m_time.soft_expired(stable, drop, best_permille)) break;
     if (shared.m_root_moves.size() == 1 && shared.m_time.timed()) break;
     if (limits.m_nodes > 0 && shared.total_nodes() - m_node_base >= limits.m_nodes) break;
+    if (shared.m_soft_nodes > 0 && shared.total_nodes() - m_node_base >= shared.m_soft_nodes) break;
   }
 }
 
