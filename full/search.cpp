@@ -94,10 +94,13 @@ int legal_prefix(const BOARD& root, const MOVE* moves, int length) {
   return length;
 }
 
-WORKER::WORKER(int id) : m_id(id), m_history(new HISTORY), m_pawns(new PAWN_CACHE) { new_game(); }
+WORKER::WORKER(int id) : m_id(id), m_history(new HISTORY), m_correction(new CORRECTION), m_pawns(new PAWN_CACHE) {
+  new_game();
+}
 
 void WORKER::new_game() {
   m_history->clear();
+  m_correction->clear();
   m_pawns->clear();
 }
 
@@ -158,7 +161,8 @@ bool WORKER::make_child(int ply, MOVE m) {
   b.make_move(c.m_board, m);
   if (c.m_board.king_attacked()) return false;
   const unsigned piece = b.get_piece(m.from());
-  c.m_key = key_after_move(n.m_key, b, c.m_board);
+  c.m_parts = n.m_parts;
+  c.m_key = key_after_move(n.m_key, b, c.m_board, c.m_parts);
   c.m_halfmove = (piece == P || b.enemy_bb()[m.to()]) ? 0 : n.m_halfmove + 1;
   c.m_plies_from_null = n.m_plies_from_null + 1;
   c.m_piece_to = piece_to(b.m_color, piece, m);
@@ -231,10 +235,14 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
        (hit.m_bound == BOUND_UPPER && tt_score <= alpha)))
     return tt_score;
 
-  // 3. Static evaluation, refined by the table's score when its bound allows.
-  int eval = EVAL_NONE;
+  // 3. Static evaluation, corrected by what searches of similar positions found (the table keeps
+  //    the raw one), then refined by the table's score when its bound allows.
+  int eval = EVAL_NONE, raw_eval = EVAL_NONE;
+  CORRECTION::SLOTS slots{};
   if (!in_check) {
-    n.m_eval = tt_hit && hit.m_eval > -EVAL_LIMIT && hit.m_eval < EVAL_LIMIT ? hit.m_eval : evaluate_node(ply);
+    raw_eval = tt_hit && hit.m_eval > -EVAL_LIMIT && hit.m_eval < EVAL_LIMIT ? hit.m_eval : evaluate_node(ply);
+    slots = correction_slots(ply);
+    n.m_eval = CORRECTION::corrected(raw_eval, CORRECTION::correction(slots));
     eval = n.m_eval;
     if (tt_hit && tt_score > -MATE_BOUND && tt_score < MATE_BOUND &&
         (hit.m_bound & (tt_score > eval ? BOUND_LOWER : BOUND_UPPER)))
@@ -261,6 +269,7 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
       c.m_board.m_en_passant_col = 0;
       c.m_board.reflect_in_place();
       c.m_key = key_after_null(n.m_key, board);
+      c.m_parts = n.m_parts;
       c.m_halfmove = n.m_halfmove + 1;
       c.m_plies_from_null = 0;
       c.m_piece_to = PIECE_TO_COUNT;
@@ -374,7 +383,15 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
   if (tried == 0) return in_check ? -MATE + ply : 0;
 
   const BOUND bound = best >= beta ? BOUND_LOWER : (pv_node && !best_move.empty() ? BOUND_EXACT : BOUND_UPPER);
-  m_tt->store(n.m_key, depth, bound, best_move, score_to_tt(best, ply), n.m_eval == EVAL_NONE ? 0 : n.m_eval);
+  // 7. The correction learns from a score the static evaluation could have foreseen: no capture or
+  //    promotion decided it, no mate, and the bound says on which side of the evaluation the true
+  //    score lies (a fail-high above it, a fail-low below it). A later MultiPV line at the root
+  //    misses the best move and teaches nothing.
+  if (!in_check && !(root && m_excluded_count > 0) && (best_move.empty() || !is_noisy(board, best_move)) &&
+      best > -MATE_BOUND && best < MATE_BOUND && !(bound == BOUND_LOWER && best <= n.m_eval) &&
+      !(bound == BOUND_UPPER && best >= n.m_eval))
+    CORRECTION::update(slots, depth, best, n.m_eval);
+  m_tt->store(n.m_key, depth, bound, best_move, score_to_tt(best, ply), raw_eval == EVAL_NONE ? 0 : raw_eval);
   return best;
 }
 
@@ -402,9 +419,10 @@ int WORKER::qsearch(int ply, int alpha, int beta, int qdepth) {
     return tt_score;
 
   // 1. Stand pat: the side to move may decline every capture (not when in check).
-  int best = -INF, stand_pat = -INF;
+  int best = -INF, stand_pat = -INF, raw_eval = EVAL_NONE;
   if (!in_check) {
-    n.m_eval = tt_hit && hit.m_eval > -EVAL_LIMIT && hit.m_eval < EVAL_LIMIT ? hit.m_eval : evaluate_node(ply);
+    raw_eval = tt_hit && hit.m_eval > -EVAL_LIMIT && hit.m_eval < EVAL_LIMIT ? hit.m_eval : evaluate_node(ply);
+    n.m_eval = CORRECTION::corrected(raw_eval, CORRECTION::correction(correction_slots(ply)));
     stand_pat = n.m_eval;
     if (tt_hit && tt_score > -MATE_BOUND && tt_score < MATE_BOUND &&
         (hit.m_bound & (tt_score > stand_pat ? BOUND_LOWER : BOUND_UPPER)))
@@ -466,7 +484,7 @@ int WORKER::qsearch(int ply, int alpha, int beta, int qdepth) {
   }
   if (in_check && tried == 0) return -MATE + ply;
   const BOUND bound = best >= beta ? BOUND_LOWER : BOUND_UPPER;
-  m_tt->store(n.m_key, 0, bound, best_move, score_to_tt(best, ply), n.m_eval == EVAL_NONE ? 0 : n.m_eval);
+  m_tt->store(n.m_key, 0, bound, best_move, score_to_tt(best, ply), raw_eval == EVAL_NONE ? 0 : raw_eval);
   return best;
 }
 
@@ -515,6 +533,7 @@ void WORKER::run(SEARCH_SHARED& shared) {
   NODE& root = m_stack[0];
   root.m_board = shared.m_root;
   root.m_key = key_of(root.m_board);
+  root.m_parts = part_keys_of(root.m_board);
   root.m_halfmove = shared.m_halfmove_clock;
   root.m_plies_from_null = shared.m_halfmove_clock;
   root.m_piece_to = PIECE_TO_COUNT;
