@@ -54,6 +54,14 @@ struct CORRECTION {
     return s;
   }
 
+  // Starts loading the entries of slots(...) into the cache, so that the evaluation finds them there.
+  void prefetch(unsigned color, const PART_KEYS& keys, unsigned previous, unsigned last) const {
+    __builtin_prefetch(&m_pawns[color][keys.m_pawns % SIZE]);
+    __builtin_prefetch(&m_pieces[color][0][keys.m_pieces[0] % SIZE]);
+    __builtin_prefetch(&m_pieces[color][1][keys.m_pieces[1] % SIZE]);
+    if (previous < PIECE_TO_COUNT && last < PIECE_TO_COUNT) __builtin_prefetch(&m_continuation[previous][last]);
+  }
+
   // The correction in centipawns, |correction| <= MAX_CORRECTION.
   static int correction(const SLOTS& s) {
     const int sum = PAWN_WEIGHT * *s.m_pawns + PIECES_WEIGHT * (*s.m_pieces[0] + *s.m_pieces[1]) +

@@ -170,6 +170,7 @@ bool WORKER::make_child(int ply, MOVE m) {
   c.m_board.reflect_in_place();
   c.m_in_check = c.m_board.king_attacked();
   c.m_eval = EVAL_NONE;
+  if (!c.m_in_check) m_correction->prefetch(c.m_board.m_color, c.m_parts, n.m_piece_to, c.m_piece_to);
   m_keys[m_history_length + ply + 1] = c.m_key;
   if (m_nnue.net()) m_nnue.push_move(ply + 1, b, m, piece);
   return true;
