@@ -88,7 +88,7 @@ struct ACC {
 
 // 1. Pawn structure of `us`: depends on the two pawn sets only (the pawn cache's key).
 template <bool TRACE>
-void pawn_terms(const SIDES& s, ACC<TRACE>& acc) {
+__attribute__((always_inline)) inline void pawn_terms(const SIDES& s, ACC<TRACE>& acc) {
   const EVAL_WEIGHTS& W = WEIGHTS;
   const bb_t ours = s.m_piece[0][P], theirs = s.m_piece[1][P];
   const bb_t our_attacks = up_pawn_attacks(ours), their_attacks = down_pawn_attacks(theirs);
@@ -112,7 +112,7 @@ void pawn_terms(const SIDES& s, ACC<TRACE>& acc) {
 // 2. Everything else of `us`: material, piece squares, mobility, attacks on their king, the shield
 //    of our king, bishop pair, rooks on files.
 template <bool TRACE>
-void piece_terms(const SIDES& s, ACC<TRACE>& acc) {
+__attribute__((always_inline)) inline void piece_terms(const SIDES& s, ACC<TRACE>& acc) {
   const EVAL_WEIGHTS& W = WEIGHTS;
   const bb_t occ = s.m_all[0] | s.m_all[1];
   const bb_t all_pawns = s.m_piece[0][P] | s.m_piece[1][P];
@@ -226,7 +226,7 @@ void piece_terms(const SIDES& s, ACC<TRACE>& acc) {
   }
 }
 
-int phase_of(const BOARD& b) {
+inline int phase_of(const BOARD& b) {
   const int phase = 4 * popcount(b.m_piece_bb[Q].m_bb) + 2 * popcount(b.m_piece_bb[R].m_bb) +
                     popcount(b.m_piece_bb[B].m_bb | b.m_piece_bb[N].m_bb);
   return std::min(phase, PHASE_MAX);
@@ -238,7 +238,7 @@ std::size_t cache_slot(bb_t ours, bb_t theirs) {
 }
 
 template <bool TRACE>
-int evaluate_template(const BOARD& board, PAWN_CACHE* cache, EVAL_TRACE* trace) {
+__attribute__((always_inline)) inline int evaluate_template(const BOARD& board, PAWN_CACHE* cache, EVAL_TRACE* trace) {
   const SIDES us = view_of(board), them = mirrored(us);
   ACC<TRACE> ours{0, 0, trace, +1}, theirs{0, 0, trace, -1};
 
@@ -271,7 +271,11 @@ int evaluate_template(const BOARD& board, PAWN_CACHE* cache, EVAL_TRACE* trace) 
 
 }  // namespace
 
-int evaluate(const BOARD& board, PAWN_CACHE& cache) { return evaluate_template<false>(board, &cache, nullptr); }
+// The search's evaluation counts with the processor's instruction where there is one (the terms
+// above are inlined into both copies).
+ZK_POPCOUNT_CLONES int evaluate(const BOARD& board, PAWN_CACHE& cache) {
+  return evaluate_template<false>(board, &cache, nullptr);
+}
 
 int evaluate_traced(const BOARD& board, EVAL_TRACE& trace) {
   std::memset(trace.m_coef, 0, sizeof trace.m_coef);

@@ -9,6 +9,7 @@
 #include "full/evaluate.h"
 #include "full/move_picker.h"
 #include "full/threads.h"
+#include "full/wdl.h"
 #include "movegen/make_move.h"
 #include "movegen/move_maker.h"
 #include "search/engine_options.h"
@@ -39,6 +40,7 @@ FULL_ENGINE::FULL_ENGINE() : m_net(embedded_network()) {
 
 void FULL_ENGINE::new_game() {
   m_tt.clear();
+  m_searches = 0;
   for (auto& w : m_workers) w->new_game();
 }
 
@@ -75,6 +77,20 @@ bool FULL_ENGINE::set_option(const std::string& name, const std::string& value, 
     return true;
   }
   if (name == engine_option::EVAL_FILE) return set_eval_file(value, message);
+  if (name == engine_option::LIMIT_STRENGTH) {
+    if (value != "true" && value != "false") message = "UCI_LimitStrength must be true or false";
+    else m_limit_strength = value == "true";
+    return true;
+  }
+  if (name == engine_option::ELO) {
+    if (!parse_int(value, STRENGTH_LEVEL::MIN_ELO, STRENGTH_LEVEL::MAX_ELO, v)) {
+      message = "UCI_Elo must be a number from " + std::to_string(STRENGTH_LEVEL::MIN_ELO) + " to " +
+                std::to_string(STRENGTH_LEVEL::MAX_ELO);
+      return true;
+    }
+    m_elo = static_cast<int>(v);
+    return true;
+  }
   return false;
 }
 
@@ -113,7 +129,21 @@ bool FULL_ENGINE::set_eval_file(const std::string& path, std::string& message) {
   return true;
 }
 
-SEARCH_RESULT FULL_ENGINE::search(const SEARCH_TASK& task, const SEARCH_LIMITS& limits, const SEARCH_REPORT_SINK& sink) {
+SEARCH_RESULT FULL_ENGINE::search(const SEARCH_TASK& task, const SEARCH_LIMITS& given, const SEARCH_REPORT_SINK& sink) {
+  ++m_searches;
+  // 0. A strength level searches within its own budgets as well as the given ones.
+  const bool at_level = m_limit_strength && STRENGTH_LEVEL::weakens(m_elo) && !given.m_infinite;
+  const LEVEL_PARAMS level = at_level ? STRENGTH_LEVEL::params(m_elo) : LEVEL_PARAMS();
+  SEARCH_LIMITS level_limits;
+  if (at_level) {
+    level_limits = given;
+    // The level's budget ends iterations; well beyond it, the search stops inside one (the answer
+    // then comes from the last completed iteration). The first iteration always fits.
+    const std::uint64_t hard = std::max<std::uint64_t>(3 * level.m_nodes, 4000);
+    level_limits.m_nodes = given.m_nodes > 0 ? std::min(given.m_nodes, hard) : hard;
+    level_limits.m_ponder = nullptr;
+  }
+  const SEARCH_LIMITS& limits = at_level ? level_limits : given;
   SEARCH_SHARED shared;
   shared.m_time.start(limits);
   shared.m_tt = &m_tt;
@@ -122,7 +152,8 @@ SEARCH_RESULT FULL_ENGINE::search(const SEARCH_TASK& task, const SEARCH_LIMITS& 
   shared.m_sink = &sink;
   shared.m_root = task.m_root;
   shared.m_halfmove_clock = std::max(task.m_halfmove_clock, 0);
-  shared.m_multipv = m_multipv;
+  shared.m_multipv = at_level ? std::min(std::max(m_multipv, level.m_candidates), MAX_MULTI_PV) : m_multipv;
+  shared.m_soft_nodes = level.m_nodes;
   // 1. The root's legal moves, narrowed to the requested ones when any of them is legal.
   {
     std::unique_ptr<MOVE_MAKER> maker(new MOVE_MAKER(task.m_root));
@@ -141,14 +172,24 @@ SEARCH_RESULT FULL_ENGINE::search(const SEARCH_TASK& task, const SEARCH_LIMITS& 
   for (const BOARD& b : task.m_history) shared.m_history_keys.push_back(key_of(b));
   const bool capped = !limits.m_infinite && limits.m_max_depth > 0;
   shared.m_max_depth = capped ? std::min(limits.m_max_depth, MAX_PLY - 8) : MAX_PLY - 8;
+  if (level.m_max_depth > 0) shared.m_max_depth = std::min(shared.m_max_depth, level.m_max_depth);
   m_tt.new_search();
 
-  // 2. Search, then answer from the chosen worker's line.
-  const WORKER& answer = run_lazy_smp(m_workers, shared);
+  // 2. Search, then answer from the chosen worker's line (at a level: the line the level chooses
+  //    among the candidates of the last completed iteration, searched by the main worker alone).
+  const WORKER& answer = run_lazy_smp(m_workers, shared, at_level ? 1 : m_workers.size());
   m_last_nodes = shared.total_nodes();
   m_last_depth = answer.m_completed_depth;
   SEARCH_RESULT result;
-  const PV_LINE& line = answer.m_best;
+  const PV_LINE* chosen = &answer.m_best;
+  if (at_level && answer.m_line_count > 0) {
+    const int count = std::min(answer.m_line_count, level.m_candidates);
+    int scores[WORKER::MAX_LINES];
+    for (int i = 0; i < count; ++i) scores[i] = answer.m_lines[i].m_score;
+    const std::uint64_t seed = key_of(task.m_root) ^ (m_searches * 0x9E3779B97F4A7C15ull);
+    chosen = &answer.m_lines[STRENGTH_LEVEL::choose(level, scores, count, wdl_material(task.m_root), WDL_MODEL(), seed)];
+  }
+  const PV_LINE& line = *chosen;
   const int length = legal_prefix(task.m_root, line.m_moves, line.m_length);
   if (length > 0 && std::find(shared.m_root_moves.begin(), shared.m_root_moves.end(), line.m_moves[0]) !=
                         shared.m_root_moves.end()) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
+#include "full/gives_check.h"
 #include "full/move_picker.h"
 #include "full/see.h"
 #include "movegen/make_move.h"
@@ -54,13 +56,6 @@ bool insufficient_material(const BOARD& b) {
   if (b.m_piece_bb[P].m_bb | b.m_piece_bb[R].m_bb | b.m_piece_bb[Q].m_bb) return false;
   const bb_t minors = b.m_piece_bb[B].m_bb | b.m_piece_bb[N].m_bb;
   return (minors & (minors - 1)) == 0;  // at most one minor piece on the board
-}
-
-// Whether m attacks the enemy king once made (pseudo-legal m; legality aside).
-bool gives_check(const BOARD& b, MOVE m) {
-  BOARD out;
-  b.make_move(out, m);
-  return out.attacked_by_ally(POS(lsb_index(out.enemy_piece_bb(K).m_bb)));
 }
 
 bool has_legal_move(const BOARD& b) {
@@ -163,6 +158,7 @@ bool WORKER::make_child(int ply, MOVE m) {
   const unsigned piece = b.get_piece(m.from());
   c.m_parts = n.m_parts;
   c.m_key = key_after_move(n.m_key, b, c.m_board, c.m_parts);
+  m_tt->prefetch(c.m_key);  // the child probes it first; the rest of the move is made meanwhile
   c.m_halfmove = (piece == P || b.enemy_bb()[m.to()]) ? 0 : n.m_halfmove + 1;
   c.m_plies_from_null = n.m_plies_from_null + 1;
   c.m_piece_to = piece_to(b.m_color, piece, m);
@@ -271,6 +267,7 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
       c.m_board.reflect_in_place();
       c.m_key = key_after_null(n.m_key, board);
       c.m_parts = n.m_parts;
+      m_tt->prefetch(c.m_key);
       c.m_halfmove = n.m_halfmove + 1;
       c.m_plies_from_null = 0;
       c.m_piece_to = PIECE_TO_COUNT;
@@ -302,6 +299,7 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
   int tried = 0, quiet_count = 0;
   MOVE quiets[64];
   const bool skip_quiets = false;
+  std::optional<CHECK_TEST> checks;  // set up the first time a pruned move is tested for a check
   for (MOVE m; !(m = picker.next(skip_quiets)).empty();) {
     if (root && !root_move_allowed(m)) continue;
     const bool quiet = !is_noisy(board, m);
@@ -313,7 +311,7 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
     }
     // 6a. Shallow pruning of single moves, once a move has kept us from being mated. Quiet moves
     //     that give check are never pruned (the mating move is often one of them), so the late
-    //     and futile ones are made first to find out. (Late-move pruning, futility and the
+    //     and futile ones are tested for a check first, without making them. (Late-move pruning, futility and the
     //     reductions of 6c together: measured +349 Elo, SPRT 0,10 accepted. Sparing the checks:
     //     -5 +- 40 Elo over 150 games, inconclusive, kept since without it mates come out long.)
     bool prune_unless_check = false;
@@ -328,9 +326,13 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
         continue;
       }
     }
-    if (prune_unless_check && !gives_check(board, m)) continue;
+    if (prune_unless_check) {
+      if (!checks) checks.emplace(board);
+      if (!checks->gives_check(m)) continue;
+    }
     if (!make_child(ply, m)) continue;
     ++tried;
+    const std::uint64_t nodes_before = root ? m_nodes.load(std::memory_order_relaxed) : 0;
     if (quiet && quiet_count < 64) quiets[quiet_count++] = m;
     const NODE& c = m_stack[ply + 1];
     // 6b. Check extension.
@@ -355,6 +357,7 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
       if (score > alpha && r > 0) score = -search(ply + 1, new_depth, -alpha - 1, -alpha, !cut_node);
       if (pv_node && score > alpha && score < beta) score = -search(ply + 1, new_depth, -beta, -alpha, false);
     }
+    if (root) m_root_effort[m.m_word & ROOT_EFFORT_MASK] += m_nodes.load(std::memory_order_relaxed) - nodes_before;
     if (m_stopped) return 0;
     if (score > best) {
       best = score;
@@ -383,12 +386,13 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node) {
   }
   if (tried == 0) return in_check ? -MATE + ply : 0;
 
+  // A later MultiPV line searched the root without the best moves: its result is not the root's.
+  if (root && m_excluded_count > 0) return best;
   const BOUND bound = best >= beta ? BOUND_LOWER : (pv_node && !best_move.empty() ? BOUND_EXACT : BOUND_UPPER);
   // 7. The correction learns from a score the static evaluation could have foreseen: no capture or
   //    promotion decided it, no mate, and the bound says on which side of the evaluation the true
-  //    score lies (a fail-high above it, a fail-low below it). A later MultiPV line at the root
-  //    misses the best move and teaches nothing.
-  if (!in_check && !(root && m_excluded_count > 0) && (best_move.empty() || !is_noisy(board, best_move)) &&
+  //    score lies (a fail-high above it, a fail-low below it).
+  if (!in_check && (best_move.empty() || !is_noisy(board, best_move)) &&
       best > -MATE_BOUND && best < MATE_BOUND && !(bound == BOUND_LOWER && best <= n.m_eval) &&
       !(bound == BOUND_UPPER && best >= n.m_eval))
     CORRECTION::update(slots, depth, best, n.m_eval);
@@ -520,6 +524,7 @@ void WORKER::run(SEARCH_SHARED& shared) {
   m_stopped = false;
   m_completed_depth = 0;
   m_best = PV_LINE();
+  m_line_count = 0;
   m_nodes.store(0, std::memory_order_relaxed);
   m_node_base = 0;
   m_seldepth = 0;
@@ -546,8 +551,8 @@ void WORKER::run(SEARCH_SHARED& shared) {
   if (m_nnue.net()) m_nnue.set_root(root.m_board);
 
   const int line_count = main ? std::min<int>(shared.m_multipv, static_cast<int>(shared.m_root_moves.size())) : 1;
-  PV_LINE lines[32];
-  int previous_scores[32] = {};
+  PV_LINE lines[MAX_LINES];
+  int previous_scores[MAX_LINES] = {};
   int stable = 0;
   MOVE previous_best = MOVE();
   int previous_score = 0;
@@ -556,6 +561,8 @@ void WORKER::run(SEARCH_SHARED& shared) {
     if (depth > MAX_PLY - 8) break;
     m_root_depth = depth;
     m_excluded_count = 0;
+    std::fill(m_root_effort, m_root_effort + ROOT_EFFORT_MASK + 1, 0);
+    const std::uint64_t iteration_start = m_nodes.load(std::memory_order_relaxed);
     // 2. One aspiration search per MultiPV line, each excluding the lines found before it.
     for (int k = 0; k < line_count; ++k) {
       int delta = 15;
@@ -592,12 +599,18 @@ void WORKER::run(SEARCH_SHARED& shared) {
     m_completed_depth = depth;
     m_best = lines[0];
     if (!main) continue;
+    std::copy(lines, lines + line_count, m_lines);
+    m_line_count = line_count;
 
     // 3. The main thread reports and decides whether to go on.
     report(depth, lines, line_count);
     const MOVE best = m_best.m_length > 0 ? m_best.m_moves[0] : MOVE();
     stable = best == previous_best ? stable + 1 : 0;
     const int drop = depth > 1 ? previous_score - m_best.m_score : 0;
+    // The best move's share of this iteration's nodes, per mille.
+    const std::uint64_t spent = m_nodes.load(std::memory_order_relaxed) - iteration_start;
+    const int best_permille =
+        spent == 0 || best.empty() ? 1000 : static_cast<int>(m_root_effort[best.m_word & ROOT_EFFORT_MASK] * 1000 / spent);
     previous_best = best;
     previous_score = m_best.m_score;
     if (limits.m_stop && limits.m_stop->load()) break;
@@ -610,9 +623,10 @@ void WORKER::run(SEARCH_SHARED& shared) {
     if (depth >= shared.m_max_depth) break;
     const int plies_to_mate = MATE - std::abs(m_best.m_score);
     if (std::abs(m_best.m_score) >= MATE_BOUND && depth >= 2 * plies_to_mate + 8 && !limits.m_infinite) break;
-    if (depth >= std::max(limits.m_min_depth, 1) && shared.m_time.soft_expired(stable, drop)) break;
+    if (depth >= std::max(limits.m_min_depth, 1) && shared.m_time.soft_expired(stable, drop, best_permille)) break;
     if (shared.m_root_moves.size() == 1 && shared.m_time.timed()) break;
     if (limits.m_nodes > 0 && shared.total_nodes() - m_node_base >= limits.m_nodes) break;
+    if (shared.m_soft_nodes > 0 && shared.total_nodes() - m_node_base >= shared.m_soft_nodes) break;
   }
 }
 

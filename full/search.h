@@ -47,6 +47,9 @@ struct SEARCH_SHARED {
   std::vector<MOVE> m_root_moves;   // the legal root moves to search
   int m_multipv = 1;
   int m_max_depth = MAX_PLY - 8;
+  // Nodes after which no further iteration starts (0: none); unlike the limits' node budget it
+  // never stops an iteration, so that the lines of the last one are complete.
+  std::uint64_t m_soft_nodes = 0;
   TIME_MANAGER m_time;
   // Every worker's node counter, for the node budget and the reports.
   std::vector<const std::atomic<std::uint64_t>*> m_node_counters;
@@ -73,6 +76,11 @@ class WORKER {
   // The first line of the last completed iteration, or the line of a root move of the unfinished
   // one that completed and beat every move before it (empty before any root move completed).
   PV_LINE m_best;
+  // The main worker's lines of the last completed iteration, best first (MultiPV lines when the
+  // search has more than one; m_line_count 0 before any iteration completed).
+  static constexpr int MAX_LINES = 32;
+  PV_LINE m_lines[MAX_LINES];
+  int m_line_count = 0;
 
  private:
   struct NODE {
@@ -104,8 +112,12 @@ class WORKER {
   NODE m_stack[MAX_PLY + 4];
   MOVE m_pv[MAX_PLY + 2][MAX_PLY + 2];
   int m_pv_length[MAX_PLY + 2];
-  MOVE m_excluded[32];  // root moves of earlier MultiPV lines
+  MOVE m_excluded[MAX_LINES];  // root moves of earlier MultiPV lines
   int m_excluded_count = 0;
+  // Nodes of the current iteration under each root move, by origin and target square (the time
+  // manager's measure of how clear the best move is).
+  static constexpr unsigned ROOT_EFFORT_MASK = 0xFFFu;
+  std::uint64_t m_root_effort[ROOT_EFFORT_MASK + 1];
 
   int search(int ply, int depth, int alpha, int beta, bool cut_node);
   int qsearch(int ply, int alpha, int beta, int qdepth = 0);

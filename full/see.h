@@ -11,6 +11,8 @@ namespace full {
 constexpr int SEE_VALUE[6] = {20000, 900, 500, 325, 325, 100};  // by PIECE: K Q R B N P
 
 int see(const BOARD& board, MOVE m);
-inline bool see_at_least(const BOARD& board, MOVE m, int threshold) { return see(board, m) >= threshold; }
+// Whether see(board, m) >= threshold, found without playing out more of the exchange than it
+// takes to decide (often none of it: a pawn taking a queen needs no look at the defenders).
+bool see_at_least(const BOARD& board, MOVE m, int threshold);
 
 }  // namespace full

@@ -5,6 +5,8 @@
 // deepest iteration (the main worker on equal depth and score).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -12,7 +14,9 @@
 
 namespace full {
 
-// Runs workers[0] here and the others on helper threads; returns the worker whose line answers.
-const WORKER& run_lazy_smp(std::vector<std::unique_ptr<WORKER>>& workers, SEARCH_SHARED& shared);
+// Runs workers[0] here and the others of the first `count` on helper threads (all of them by
+// default); returns the worker whose line answers.
+const WORKER& run_lazy_smp(std::vector<std::unique_ptr<WORKER>>& workers, SEARCH_SHARED& shared,
+                           std::size_t count = SIZE_MAX);
 
 }  // namespace full

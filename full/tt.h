@@ -46,6 +46,8 @@ class TT {
   void new_search() { m_generation = (m_generation + 1) & 63u; }
 
   bool probe(KEY key, TT_HIT& hit) const;
+  // Starts loading key's bucket into the cache, for a probe soon after.
+  void prefetch(KEY key) const { __builtin_prefetch(&bucket(key)); }
   void store(KEY key, int depth, BOUND bound, MOVE move, int score, int eval);
   // Permille of a sample of entries written by the current search.
   int hashfull() const;

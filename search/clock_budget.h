@@ -17,6 +17,8 @@
 //   its hard budget keeps time, and reaches a control with time to spare.
 // - for_move_time: a fixed time per move: soft and hard both that time less the reserve, here the
 //   overhead but at most a twentieth of the time, and at least 1 ms.
+// apply also hands the clock a budget came from to the limits (SEARCH_LIMITS::m_clock), for an
+// engine that plans its own time; a move time carries no clock.
 #pragma once
 
 #include <cstdint>
@@ -41,11 +43,12 @@ struct CLOCK_BUDGET {
   std::int64_t m_soft_ms = 1;
   std::int64_t m_hard_ms = 1;
   bool m_at_once = false;  // no time to think: answer the first move found
+  SEARCH_LIMITS::GAME_CLOCK m_clock;  // what for_clock was given (clamped at zero); none from for_move_time
 
   static CLOCK_BUDGET for_clock(std::int64_t time_left_ms, std::int64_t increment_ms, int moves_to_go,
                                 std::int64_t overhead_ms = LATENCY_MS);
   static CLOCK_BUDGET for_move_time(std::int64_t move_time_ms, std::int64_t overhead_ms = LATENCY_MS);
 
-  // Writes both budgets into limits; "at once" as a node budget of 1.
+  // Writes both budgets and the clock into limits; "at once" as a node budget of 1.
   void apply(SEARCH_LIMITS& limits) const;
 };

@@ -11,4 +11,6 @@ constexpr const char* CLEAR_HASH = "Clear Hash";  // button: empty the table (fu
 constexpr const char* THREADS = "Threads";        // search threads (full)
 constexpr const char* MULTI_PV = "MultiPV";       // principal variations reported (full)
 constexpr const char* EVAL_FILE = "EvalFile";     // network file to evaluate with; "" the embedded one (full)
+constexpr const char* LIMIT_STRENGTH = "UCI_LimitStrength";  // "true": play at the level of UCI_Elo (full)
+constexpr const char* ELO = "UCI_Elo";            // the level's Elo (full, full/strength_level.h)
 }  // namespace engine_option

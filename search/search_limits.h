@@ -14,6 +14,10 @@
 //   few thousand nodes, so it ends a little past the budget).
 // - Stop flag: another thread may set *m_stop at any moment; the search ends soon after. The flag
 //   is only read, never cleared, by the driver; its owner must outlive the search.
+// - Clock: m_clock keeps the game clock that a front end turned into the budgets above (time left,
+//   increment, moves to the next control, the latency reserve), so that an engine may plan its own
+//   budgets from it; the driver itself goes by the budgets alone. No clock (a move time, fixed
+//   limits): m_time_left_ms is negative.
 // - Root moves: when m_root_moves names at least one legal move of the root (side-relative frame),
 //   the root searches and answers only those, and the book is not asked; otherwise every move.
 // The driver checks time, nodes and the flag together, at most every POLL_INTERVAL full-width nodes.
@@ -30,6 +34,15 @@
 
 struct SEARCH_LIMITS {
   using CLOCK = std::chrono::steady_clock;
+
+  // A game clock as the protocol told it, in milliseconds.
+  struct GAME_CLOCK {
+    std::int64_t m_time_left_ms = -1;  // the side to move's time; negative: no clock
+    std::int64_t m_increment_ms = 0;   // added after each move
+    int m_moves_to_go = 0;             // moves to the next time control; 0: none
+    std::int64_t m_overhead_ms = 0;    // latency reserve to keep out of every budget
+    bool given() const { return m_time_left_ms >= 0; }
+  };
 
   // Deepest iteration a search without a depth cap runs. Beyond this the per-ply arrays (MAX_PLY)
   // make every deeper iteration search the same tree.
@@ -48,6 +61,7 @@ struct SEARCH_LIMITS {
   // at least as often as at the stop flag). Null: not a ponder search.
   std::atomic<bool>* m_ponder = nullptr;
   CLOCK::time_point m_start{};    // when the budgets start; the epoch value means "when solve starts"
+  GAME_CLOCK m_clock;             // the clock behind m_soft_ms and m_hard_ms; none by default
   std::vector<MOVE> m_root_moves; // the root moves to search; empty: all
 
   // Whether anything besides the depths can stop the search.

@@ -10,6 +10,7 @@
 #include "core/zk_assert.h"
 #include "full/bench.h"
 #include "full/describe.h"
+#include "full/strength_level.h"
 #include "full/wdl.h"
 #include "movegen/move_maker.h"
 #include "notation/coordinate.h"
@@ -327,6 +328,10 @@ void UCI::cmd_uci() {
       std::to_string(MAX_MOVE_OVERHEAD_MS));
   say("option name UCI_ShowWDL type check default false");
   say("option name UCI_Chess960 type check default false");
+  say(std::string("option name ") + engine_option::LIMIT_STRENGTH + " type check default false");
+  say(std::string("option name ") + engine_option::ELO + " type spin default " +
+      std::to_string(full::STRENGTH_LEVEL::MAX_ELO) + " min " + std::to_string(full::STRENGTH_LEVEL::MIN_ELO) +
+      " max " + std::to_string(full::STRENGTH_LEVEL::MAX_ELO));
   say("uciok");
 }
 
@@ -382,6 +387,27 @@ void UCI::cmd_setoption(const std::string& line, const std::vector<std::string>&
     finish_search();
     m_session.set_chess960(lower(value) == "true");
     m_game_start.clear();  // the next position is read again, in the new mode
+  } else if (key == "uci_limitstrength") {
+    if (lower(value) != "true" && lower(value) != "false") {
+      info_string("setoption " + quote_input(name) + ": the value must be true or false; ignored");
+      return;
+    }
+    finish_search();
+    engine_option_said(m_session.set_engine_option(engine_option::LIMIT_STRENGTH, lower(value)));
+  } else if (key == "uci_elo") {
+    std::int64_t n = 0;
+    if (!parse_number(value, n)) {
+      info_string("setoption " + quote_input(name) + ": the value must be a number; ignored");
+      return;
+    }
+    const std::int64_t used = std::min<std::int64_t>(std::max<std::int64_t>(n, full::STRENGTH_LEVEL::MIN_ELO),
+                                                     full::STRENGTH_LEVEL::MAX_ELO);
+    if (used != n)
+      info_string("setoption " + quote_input(name) + ": " + quote_input(value) + " is outside " +
+                  std::to_string(full::STRENGTH_LEVEL::MIN_ELO) + ".." + std::to_string(full::STRENGTH_LEVEL::MAX_ELO) +
+                  "; " + std::to_string(used) + " is used");
+    finish_search();
+    engine_option_said(m_session.set_engine_option(engine_option::ELO, std::to_string(used)));
   } else if (key == "move overhead") {
     std::int64_t n = 0;
     if (!parse_number(value, n)) {

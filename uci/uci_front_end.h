@@ -47,6 +47,11 @@
 // - UCI_ShowWDL (check, default false): the full engine's info lines carry "wdl W D L" after the
 //   score (the side to move's chances per mille, full/wdl.h, read from the score and the root's
 //   material). The classic engine's lines never do.
+// - UCI_LimitStrength (check, default false) and UCI_Elo (spin 1350..2550, default 2550, the full
+//   engine's own level; values outside are clamped, with a note): the full engine plays at that
+//   level (full/strength_level.h): a smaller search and a looser choice among its best root moves,
+//   with their MultiPV lines reported; analysis (go infinite) keeps the full strength. The classic
+//   engine has no levels.
 // - UCI_Chess960 (check, default false): on, "position" reads the castling rights of any start
 //   position (X-FEN or Shredder-FEN) and castling is read and written only as the king taking its
 //   own rook (e1h1), from the standard start too; off, castling is e1g1 and rights that standard

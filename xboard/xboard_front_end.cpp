@@ -4,10 +4,13 @@
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "io/line_input.h"
 #include "core/constant_table.h"
 #include "core/zk_assert.h"
+#include "full/strength_level.h"
 #include "full/wdl.h"
 #include "movegen/attacks.h"
 #include "movegen/move_maker.h"
@@ -21,9 +24,16 @@ namespace {
 // engine's original line, ends it with done=1.
 const char* const FEATURES_FIRST = "feature done=0 myname=\"Zelkora\" ping=1 setboard=1 analyze=1";
 const char* const FEATURES = "feature playother=1 colors=0 done=1 sigint=0 sigterm=0";
-// The full engine also takes the table size and the thread count from the interface, and plays
-// Chess960.
+// The full engine also takes the table size and the thread count from the interface, plays
+// Chess960,
 const char* const FULL_FEATURES = " memory=1 smp=1 variants=\"normal,fischerandom\"";
+// and its strength levels as options of the interface (full/strength_level.h), one line each.
+std::vector<std::string> full_option_features() {
+  const std::string elo = std::to_string(full::STRENGTH_LEVEL::MAX_ELO);
+  return {std::string("feature option=\"") + engine_option::LIMIT_STRENGTH + " -check 0\"",
+          std::string("feature option=\"") + engine_option::ELO + " -spin " + elo + " " +
+              std::to_string(full::STRENGTH_LEVEL::MIN_ELO) + " " + elo + "\""};
+}
 
 // Informational commands: accepted without a reply or a log line of their own.
 const char* const QUIET[] = {"hard", "easy", "random", "computer", "name", "rating", "ics", "accepted", "rejected"};
@@ -125,6 +135,8 @@ void CLI::run() {
       // "?" has done its work while the engine thought; "." asks for nothing this engine reports.
     } else if (m_cmd == "protover") {
       m_output << FEATURES_FIRST << (m_full ? FULL_FEATURES : "") << std::endl;
+      if (m_full)
+        for (const std::string& line : full_option_features()) m_output << line << std::endl;
       m_output << FEATURES << std::endl;
     } else if (m_cmd == "new") {
       cmd_new();
@@ -142,6 +154,8 @@ void CLI::run() {
       m_post = m_cmd == "post";
     } else if (m_full && (m_cmd == "memory" || m_cmd == "cores")) {
       cmd_engine_option();
+    } else if (m_full && m_cmd == "option") {
+      cmd_option();
     } else if (m_cmd == "ping") {
       m_output << "pong " << m_arg << std::endl;
     } else if (m_cmd == "force") {
@@ -287,7 +301,7 @@ void CLI::meet_search() {
   if (m_analysing) {
     MOVE form = MOVE();
     const bool changes_position = m_cmd == "undo" || m_cmd == "remove" || m_cmd == "new" || m_cmd == "setboard" ||
-                                  (m_full && (m_cmd == "memory" || m_cmd == "cores")) ||
+                                  (m_full && (m_cmd == "memory" || m_cmd == "cores" || m_cmd == "option")) ||
                                   parse_coordinate_text(m_cmd, false, form) || is_castling_text(m_cmd);
     const bool leaves = m_cmd == "exit" || m_cmd == "go" || m_cmd == "playother" || m_cmd == "result";
     if (changes_position || leaves) {
@@ -316,6 +330,28 @@ void CLI::cmd_engine_option() {
   const std::string message =
       m_session.set_engine_option(m_cmd == "memory" ? engine_option::HASH : engine_option::THREADS, used);
   m_log << m_cmd << ": " << used << (message.empty() ? "" : "; ") << message << std::endl;
+}
+
+void CLI::cmd_option() {
+  // "option NAME=VALUE", as the feature lines announced: a check is 0 or 1, a spin a whole number
+  // (clamped to its range).
+  const std::size_t equals = m_arg.find('=');
+  std::string name = m_arg.substr(0, equals);
+  while (!name.empty() && is_blank(name.back())) name.pop_back();
+  const std::string value = equals == std::string::npos ? std::string() : first_word(m_arg.substr(equals + 1));
+  long n = 0;
+  const bool number = xboard_time::read_integer(value, n);
+  std::string engine_value;
+  if (name == engine_option::LIMIT_STRENGTH && number && (n == 0 || n == 1)) {
+    engine_value = n == 1 ? "true" : "false";
+  } else if (name == engine_option::ELO && number) {
+    engine_value = std::to_string(std::min<long>(std::max<long>(n, full::STRENGTH_LEVEL::MIN_ELO), full::STRENGTH_LEVEL::MAX_ELO));
+  } else {
+    m_output << "Error (bad arguments): " << m_cmd << std::endl;
+    return;
+  }
+  const std::string message = m_session.set_engine_option(name, engine_value);
+  m_log << "option: " << name << "=" << engine_value << (message.empty() ? "" : "; ") << message << std::endl;
 }
 
 void CLI::cmd_new() {

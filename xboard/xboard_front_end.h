@@ -32,6 +32,10 @@
 // beside it. Thinking lines come once per completed iteration: always in analysis, after "post" for
 // the engine's own moves.
 //
+// Strength levels (the full engine only): the feature lines announce the options
+// UCI_LimitStrength (check) and UCI_Elo (spin 1350..2550), which "option NAME=VALUE" sets, as in
+// the UCI mode (full/strength_level.h); a bad value is answered "Error (bad arguments): option".
+//
 // Chess960 (the full engine only, which announces variants="normal,fischerandom"): "new" is
 // standard chess; "variant fischerandom" after it switches to Chess960 (cutechess sends new,
 // variant fischerandom, force, setboard with an X-FEN), in which setboard reads X-FEN or
@@ -139,6 +143,8 @@ class CLI {
   void cmd_new();
   // "memory N" (MB) and "cores N" of the full engine: its Hash and Threads.
   void cmd_engine_option();
+  // "option UCI_LimitStrength=0|1" and "option UCI_Elo=N" of the full engine: its strength level.
+  void cmd_option();
   void cmd_setboard();
   bool cmd_undo();
   void cmd_go();

@@ -185,6 +185,12 @@ TEST(FullSearch, ReportsCarryLegalLinesAndMultiPV) {
       EXPECT_NE(r.m_pv[0], depth6[k - 1].m_pv[0]);
     }
   }
+  // The root's table entry is the best line's, not that of a line searched after it (the answer
+  // of a stopped search and the ponder move come from there).
+  full::TT_HIT hit;
+  ASSERT_TRUE(engine.table().probe(full::key_of(root), hit));
+  EXPECT_EQ(hit.m_move, o.result.m_move);
+  EXPECT_EQ(hit.m_move, depth6[0].m_pv[0]);
 }
 
 TEST(FullSearch, HashThreadsAndOtherOptions) {

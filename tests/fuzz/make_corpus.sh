@@ -71,6 +71,8 @@ for f in "$here"/seeds/pgn/*.pgn; do [ -e "$f" ] && put pgn "hand-$(basename "$f
 for f in "$here"/seeds/training/*.txt; do [ -e "$f" ] && put training_line "$(basename "$f" .txt)" <"$f"; done
 # Training records: text lines and the same positions as 32-byte records.
 for f in "$here"/seeds/record/*; do [ -e "$f" ] && put training_record "$(basename "$f")" <"$f"; done
+# The data generator's state files: with settings, and one of a file written before they were kept.
+for f in "$here"/seeds/state/*.txt; do [ -e "$f" ] && put record_state "$(basename "$f" .txt)" <"$f"; done
 
 # Network files: the test nets whole, their headers alone and with a few weights (the harness
 # stretches a short body to the size its header asks for).

@@ -1,16 +1,18 @@
 // The data generator's training records: what a run writes, its resume after an interrupted write,
-// and the converters to and from text.
+// the settings a file keeps (a network file, Chess960 starts), and the converters to and from text.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "full/full_engine.h"
+#include "full/nnue.h"
 #include "movegen/attacks.h"
 #include "tools/common/training_record.h"
 #include "tools/datagen/record_convert.h"
@@ -157,12 +159,137 @@ TEST(DatagenRecords, ResumesAfterAnInterruptedWrite) {
   EXPECT_EQ(file.seed_state(22).m_games, 2u);
   EXPECT_EQ(file.seed_state(21).m_positions + file.seed_state(22).m_positions, file.positions());
 
+  // A state written before settings were kept: the next run goes on and keeps its settings.
+  {
+    std::istringstream state(read_all(zk_tools::RECORD_FILE::state_path(path)));
+    std::string line, kept;
+    while (std::getline(state, line))
+      if (line.compare(0, 8, "setting ") != 0) kept += line + "\n";
+    std::ofstream(zk_tools::RECORD_FILE::state_path(path), std::ios::trunc) << kept;
+    zk_tools::RECORD_FILE old;
+    ASSERT_TRUE(old.open(path, error)) << error;
+    ASSERT_TRUE(old.settings().empty());
+  }
+  std::ostringstream adopted;
+  ASSERT_EQ(zk_tools::run_datagen(tiny_run(path, 23, 1), adopted), 0) << adopted.str();
+  EXPECT_NE(adopted.str().find("before its state kept settings"), std::string::npos) << adopted.str();
+  {
+    zk_tools::RECORD_FILE now;
+    ASSERT_TRUE(now.open(path, error)) << error;
+    EXPECT_EQ(now.settings().at("nodes"), "300");
+    EXPECT_EQ(now.seed_state(23).m_games, 1u);
+  }
+  const std::string all_now = read_all(path);
+
   // Records whose state is lost cannot be numbered: the run refuses the file.
   std::remove(zk_tools::RECORD_FILE::state_path(path).c_str());
   std::ostringstream refused;
   EXPECT_NE(zk_tools::run_datagen(tiny_run(path, 21, 1), refused), 0);
   EXPECT_NE(refused.str().find("no state file"), std::string::npos) << refused.str();
-  EXPECT_EQ(read_all(path), all);
+  EXPECT_EQ(read_all(path), all_now);
+  remove_run(path);
+}
+
+const std::string TRAINED_NET = std::string(ZELKORA_SOURCE_DIR) + "/tests/fixtures/nnue/trained_32.nnue";
+
+TEST(DatagenRecords, NetworkFilePlaysTheGamesAndTheStateKeepsItsName) {
+  const std::string by_build = ::testing::TempDir() + "zelkora_datagen_build_eval.bin";
+  const std::string by_net = ::testing::TempDir() + "zelkora_datagen_net_eval.bin";
+  remove_run(by_build);
+  remove_run(by_net);
+  std::ostringstream log;
+  ASSERT_EQ(zk_tools::run_datagen(tiny_run(by_build, 31, 3), log), 0) << log.str();
+  zk_tools::DATAGEN_OPTIONS net_run = tiny_run(by_net, 31, 3);
+  net_run.m_evalfile = TRAINED_NET;
+  std::ostringstream net_log;
+  ASSERT_EQ(zk_tools::run_datagen(net_run, net_log), 0) << net_log.str();
+
+  std::string error;
+  const std::unique_ptr<full::NNUE_NET> net = full::NNUE_NET::from_file(TRAINED_NET, error);
+  ASSERT_TRUE(net) << error;
+  const std::string name = "network " + net->describe();
+  EXPECT_NE(net_log.str().find("evaluation: " + name), std::string::npos) << net_log.str();
+  const std::string bytes = read_all(by_net);
+  ASSERT_GT(bytes.size(), 20u * 32);
+  for (const TRAINING_RECORD& r : records_of(bytes)) {
+    BOARD b;
+    ASSERT_TRUE(zk_tools::decode_record(r, b)) << zk_tools::record_to_text(r);
+  }
+  EXPECT_NE(bytes, read_all(by_build)) << "the same games as with the build's evaluation";
+  {
+    zk_tools::RECORD_FILE file;
+    ASSERT_TRUE(file.open(by_net, error)) << error;
+    EXPECT_EQ(file.settings().at("evaluation"), name);
+  }
+
+  // Going on needs the same evaluation and settings; going on with them adds the next games.
+  struct CASE {
+    const char* what;
+    void (*change)(zk_tools::DATAGEN_OPTIONS&);
+    const char* message;
+  };
+  const CASE refused[] = {
+      {"the build's evaluation", [](zk_tools::DATAGEN_OPTIONS& o) { o.m_evalfile.clear(); }, "evaluation"},
+      {"other node limits", [](zk_tools::DATAGEN_OPTIONS& o) { o.m_nodes = 400; }, "hard-nodes 1200"},
+      {"Chess960 starts", [](zk_tools::DATAGEN_OPTIONS& o) { o.m_chess960_percent = 10; }, "chess960-percent 0"},
+      {"another run id", [](zk_tools::DATAGEN_OPTIONS& o) { o.m_run = 6; }, "run 5"},
+      {"a missing network", [](zk_tools::DATAGEN_OPTIONS& o) { o.m_evalfile += ".missing"; }, ".missing"},
+  };
+  for (const CASE& c : refused) {
+    zk_tools::DATAGEN_OPTIONS o = net_run;
+    c.change(o);
+    std::ostringstream out;
+    EXPECT_NE(zk_tools::run_datagen(o, out), 0) << c.what;
+    EXPECT_NE(out.str().find(c.message), std::string::npos) << c.what << ": " << out.str();
+  }
+  EXPECT_EQ(read_all(by_net), bytes);
+  zk_tools::DATAGEN_OPTIONS more = net_run;
+  more.m_hard_nodes = 4 * more.m_nodes;  // the default, written out
+  more.m_threads = 1;
+  ASSERT_EQ(zk_tools::run_datagen(more, net_log), 0) << net_log.str();
+  EXPECT_NE(net_log.str().find("seed 31 goes on from game 3"), std::string::npos) << net_log.str();
+  EXPECT_GT(read_all(by_net).size(), bytes.size());
+  remove_run(by_build);
+  remove_run(by_net);
+}
+
+TEST(DatagenRecords, Chess960StartsKeepTheirCastlingRights) {
+  const std::string path = ::testing::TempDir() + "zelkora_datagen_chess960.bin";
+  remove_run(path);
+  zk_tools::DATAGEN_OPTIONS o = tiny_run(path, 41, 4);
+  o.m_chess960_percent = 100;
+  std::ostringstream log;
+  ASSERT_EQ(zk_tools::run_datagen(o, log), 0) << log.str();
+  const std::vector<TRAINING_RECORD> recs = records_of(read_all(path));
+  ASSERT_GT(recs.size(), 20u);
+  int chess960_rights = 0;
+  for (const TRAINING_RECORD& r : recs) {
+    ASSERT_TRUE(zk_tools::record_is_valid(r));
+    BOARD b;
+    int fullmove = 0, halfmove = 0;
+    ASSERT_TRUE(zk_tools::decode_record(r, b, &fullmove, &halfmove)) << zk_tools::record_to_text(r);
+    // Board and text give back the same record.
+    TRAINING_RECORD again, from_text;
+    ASSERT_TRUE(zk_tools::encode_record(b, zk_tools::record_score(r), zk_tools::record_result(r), 5, fullmove,
+                                        halfmove, again));
+    EXPECT_EQ(std::memcmp(again.m_bytes, r.m_bytes, 32), 0) << zk_tools::record_to_text(r);
+    ASSERT_TRUE(zk_tools::record_from_text(zk_tools::record_to_text(r), 5, from_text)) << zk_tools::record_to_text(r);
+    EXPECT_EQ(std::memcmp(from_text.m_bytes, r.m_bytes, 32), 0) << zk_tools::record_to_text(r);
+    // A right that standard chess cannot have: a castling rook off the corners, or its king off e1/e8.
+    bool off_standard = false;
+    std::uint64_t kings = 0;
+    zk_tools::for_each_piece(r, [&](int sq, int kind, int) { kings |= kind == 5 ? 1ULL << sq : 0; });
+    for (int i = 0; i < 32; ++i) {
+      if ((zk_tools::record_nibble(r, i) & 7) != zk_tools::RECORD_CASTLING_ROOK) continue;
+      std::uint64_t occ = zk_tools::record_occupancy(r);
+      for (int j = 0; j < i; ++j) occ &= occ - 1;
+      const int sq = __builtin_ctzll(occ);
+      const int king = sq < 8 ? __builtin_ctzll(kings) : 63 - __builtin_clzll(kings);
+      off_standard |= (sq % 8 != 0 && sq % 8 != 7) || king % 8 != 4;
+    }
+    chess960_rights += off_standard;
+  }
+  EXPECT_GT(chess960_rights, 0);
   remove_run(path);
 }
 

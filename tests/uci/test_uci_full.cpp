@@ -2,11 +2,15 @@
 // ucinewgame, MultiPV lines, the switch between the engines, and the chances UCI_ShowWDL adds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <tuple>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "full/bench.h"
+#include "full/strength_level.h"
 #include "tests/uci_test_util.h"
 
 namespace {
@@ -68,6 +72,61 @@ TEST(UciFull, OptionsActOnTheFullEngineAndTheClassicOneIsAChoiceAway) {
   lines = uci.read_until("bestmove");
   EXPECT_TRUE(starts_with(lines[lines.size() - 2], "info depth 4 seldepth ")) << lines[lines.size() - 2];
   EXPECT_EQ(uci.exchange({"setoption name Engine value strong"}).size(), 1u);
+}
+
+// UCI_LimitStrength and UCI_Elo: at the lowest level (an Elo below the range is clamped to it) a
+// clock search shows the level's few MultiPV lines, shallow, and answers one of their moves;
+// analysis, the level off, or the top of the range search as the engine does without a level.
+TEST(UciFull, LimitStrengthPlaysTheLevelOfUciElo) {
+  FULL_UCI uci;
+  const std::string fen = "position fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+  const auto deepest_and_lines = [&](const std::string& go, std::string& best) {
+    EXPECT_TRUE(uci.engine.send_all({fen, go}));
+    if (go == "go infinite") {
+      EXPECT_TRUE(uci.engine.send_all({"isready"}));
+    }
+    std::vector<std::string> lines;
+    std::string line;
+    int deepest = 0, multipv = 0;
+    std::vector<std::string> firsts;
+    for (;;) {
+      EXPECT_TRUE(uci.engine.read_line(line, 20000));
+      if (line == "readyok") {
+        EXPECT_TRUE(uci.engine.send("stop"));
+        continue;
+      }
+      if (starts_with(line, "bestmove")) break;
+      if (!starts_with(line, "info depth ")) continue;
+      const int depth = std::stoi(value_of(line, "depth"));
+      if (depth > deepest) firsts.clear();
+      deepest = std::max(deepest, depth);
+      const std::string k = value_of(line, "multipv");
+      multipv = std::max(multipv, k.empty() ? 0 : std::stoi(k));
+      firsts.push_back(value_of(line, "pv"));
+    }
+    best = words_of(line)[1];
+    EXPECT_NE(std::find(firsts.begin(), firsts.end(), best), firsts.end()) << line;
+    return std::make_pair(deepest, multipv);
+  };
+  std::string best;
+  EXPECT_EQ(uci.exchange({"setoption name UCI_LimitStrength value true"}), std::vector<std::string>{});
+  EXPECT_EQ(uci.exchange({"setoption name UCI_Elo value 0"}).size(), 1u);
+  const full::LEVEL_PARAMS lowest = full::STRENGTH_LEVEL::params(full::STRENGTH_LEVEL::MIN_ELO);
+  auto [depth, lines] = deepest_and_lines("go wtime 60000 btime 60000", best);
+  EXPECT_LE(depth, lowest.m_max_depth);
+  EXPECT_EQ(lines, lowest.m_candidates);
+  // A deeper go line still searches the level's depth; analysis keeps the full strength.
+  std::tie(depth, lines) = deepest_and_lines("go depth 12", best);
+  EXPECT_LE(depth, lowest.m_max_depth);
+  std::tie(depth, lines) = deepest_and_lines("go infinite", best);
+  EXPECT_EQ(lines, 0);
+  for (const char* option : {"setoption name UCI_LimitStrength value false", "setoption name UCI_Elo value 2550"}) {
+    EXPECT_EQ(uci.exchange({"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1350", option}),
+              std::vector<std::string>{});
+    std::tie(depth, lines) = deepest_and_lines("go depth 7", best);
+    EXPECT_EQ(depth, 7) << option;
+    EXPECT_EQ(lines, 0) << option;
+  }
 }
 
 // The people's and testers' commands at the prompt: d and eval describe the current position,

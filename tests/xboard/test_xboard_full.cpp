@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "full/strength_level.h"
 #include "tests/xboard_test_util.h"
 
 namespace {
@@ -23,7 +24,9 @@ TEST(XboardFull, AnnouncesMemoryAndCoresAndTakesThem) {
   std::vector<std::string> replies;
   std::string line;
   while (xb.engine.read_line(line) && line != "pong 1") replies.push_back(line);
-  EXPECT_EQ(replies, (std::vector<std::string>{FEATURES_FIRST + " memory=1 smp=1 variants=\"normal,fischerandom\"", FEATURES,
+  EXPECT_EQ(replies, (std::vector<std::string>{FEATURES_FIRST + " memory=1 smp=1 variants=\"normal,fischerandom\"",
+                                              "feature option=\"UCI_LimitStrength -check 0\"",
+                                              "feature option=\"UCI_Elo -spin 2550 1350 2550\"", FEATURES,
                                               "Error (bad arguments): memory", "Error (bad arguments): cores"}));
   const std::vector<std::string> log = xb.log();
   EXPECT_EQ(count_lines(log, "memory: 16"), 1);
@@ -73,7 +76,7 @@ std::vector<std::string> replies_to(FULL_XBOARD& xb, std::vector<std::string> li
 
 TEST(XboardFull, Chess960AsCutechessStartsIt) {
   FULL_XBOARD xb;
-  ASSERT_EQ(replies_to(xb, {"xboard", "protover 2"}, 1).size(), 2u);
+  ASSERT_EQ(replies_to(xb, {"xboard", "protover 2"}, 1).size(), 4u);
   // The only legal move is castling with the king already on g1: written O-O, also in the PV.
   const std::vector<std::string> moved =
       replies_to(xb, {"new", "variant fischerandom", "force", "setboard k4r2/8/8/8/8/7p/7P/6KR w K - 0 1", "post",
@@ -95,6 +98,31 @@ TEST(XboardFull, Chess960AsCutechessStartsIt) {
   EXPECT_EQ(count_lines(xb.log(), "UNKNOWN"), 1);
   EXPECT_EQ(replies_to(xb, {"setboard rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w HAha - 0 1"}, 6),
             std::vector<std::string>{"tellusererror Illegal position"});
+}
+
+// The strength level's options, as the feature lines announce them: set, clamped or refused; at the
+// lowest level the engine's thinking stays within the level's depth cap. The classic engine has none.
+TEST(XboardFull, StrengthOptionsSetTheLevel) {
+  FULL_XBOARD xb;
+  const std::vector<std::string> replies =
+      replies_to(xb, {"xboard", "protover 2", "option UCI_LimitStrength=1", "option UCI_Elo=900", "option UCI_Elo=x",
+                      "option UCI_LimitStrength=2", "option Hash=5", "option"}, 1);
+  ASSERT_EQ(replies.size(), 8u);
+  for (std::size_t i = 4; i < replies.size(); ++i) EXPECT_EQ(replies[i], "Error (bad arguments): option");
+  EXPECT_EQ(count_lines(xb.log(), "option: UCI_LimitStrength=true"), 1);
+  EXPECT_EQ(count_lines(xb.log(), "option: UCI_Elo=1350"), 1);
+  const std::vector<std::string> moved = replies_to(xb, {"new", "level 40 0:30 0", "post", "go"}, 2);
+  ASSERT_GE(moved.size(), 2u);
+  EXPECT_EQ(moved.back().rfind("move ", 0), 0u) << moved.back();
+  const int cap = full::STRENGTH_LEVEL::params(full::STRENGTH_LEVEL::MIN_ELO).m_max_depth;
+  for (std::size_t i = 0; i + 1 < moved.size(); ++i) EXPECT_LE(std::stoi(moved[i]), cap) << moved[i];
+
+  XBOARD classic;
+  ASSERT_TRUE(classic.engine.send_all({"xboard", "option UCI_Elo=1500", "ping 2"}));
+  std::string line;
+  ASSERT_TRUE(classic.engine.read_line(line));
+  EXPECT_EQ(line, "pong 2");
+  EXPECT_EQ(count_lines(classic.log(), "UNKNOWN"), 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 //   zelkora-datagen --out FILE [--format records|text] [--run ID] [--threads N] [--nodes N]
 //                   [--hard-nodes N] [--opening-cp CP] [--seed N] [--keep N]
 //                   [--games N] [--positions N] [--seconds S] [--hash MB]
+//                   [--evalfile NET] [--frc PERCENT]
 //   zelkora-datagen --to-text RECORDS [TEXT]
 //   zelkora-datagen --to-records TEXT RECORDS --run ID
 //
@@ -12,13 +13,17 @@
 //   game's result and the run id --run (default 0, a run of no table: tests and trials; the
 //   README lists the ids of the real data runs). --nodes is the soft node limit a move (default
 //   5000: no new iteration past it), --hard-nodes the cap inside an iteration (default 4 x
-//   --nodes), --opening-cp the verification score beyond which an opening is dropped (400).
-//   FILE.state beside FILE lets a run stopped at any moment (even by kill -9) go on where it was.
+//   --nodes), --opening-cp the verification score beyond which an opening is dropped (400), --frc
+//   the percentage of games (default 0) whose random plies start from a Chess960 start position.
+//   FILE.state beside FILE lets a run stopped at any moment (even by kill -9) go on where it was;
+//   it keeps the settings of the file's games, and a run with other settings is refused.
 // - text: the tuner's lines "FEN [result] seed-game" (tools/common/training_data.h), up to --keep
 //   (10) quiet leaves a game, --nodes the node budget a move.
 // A whole game is appended at a time; a run on an existing file goes on where the last one of the
 // same seed stopped, and runs with different seeds add up. A progress line goes to standard error.
-// --threads defaults to every core, --seed to 1, --hash (each worker's table) to 16 MB.
+// --threads defaults to every core, --seed to 1, --hash (each worker's table) to 16 MB. --evalfile
+// makes the engine evaluate with that network file (default: the build's evaluation, the embedded
+// network when there is one); the first line names what evaluates.
 //
 // Converting (tools/datagen/record_convert.h): --to-text writes a record file as "FEN | score |
 // result" lines (to standard output without TEXT); --to-records reads such lines into records of
@@ -37,6 +42,7 @@ int usage() {
   std::cerr << "usage: zelkora-datagen --out FILE [--format records|text] [--run ID] [--threads N] [--nodes N]\n"
                "                       [--hard-nodes N] [--opening-cp CP] [--seed N] [--keep N]\n"
                "                       [--games N] [--positions N] [--seconds S] [--hash MB]\n"
+               "                       [--evalfile NET] [--frc PERCENT]\n"
                "       zelkora-datagen --to-text RECORDS [TEXT]\n"
                "       zelkora-datagen --to-records TEXT RECORDS --run ID\n";
   return 2;
@@ -76,7 +82,13 @@ int main(int argc, char** argv) {
     else if (a == "--positions") options.m_positions = std::strtoull(v.c_str(), nullptr, 10);
     else if (a == "--seconds") options.m_seconds = std::atof(v.c_str());
     else if (a == "--hash") options.m_hash_mb = std::atoi(v.c_str());
-    else return usage();
+    else if (a == "--evalfile" && !v.empty()) options.m_evalfile = v;
+    else if (a == "--frc") {
+      char* end = nullptr;
+      const long percent = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end || percent < 0 || percent > 100) return usage();
+      options.m_chess960_percent = static_cast<int>(percent);
+    } else return usage();
   }
   if (options.m_out.empty() || options.m_threads < 1 || options.m_nodes < 1 || options.m_keep < 1 ||
       options.m_run < 0 || options.m_run > 255 || options.m_opening_cp < 0)

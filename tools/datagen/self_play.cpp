@@ -5,17 +5,21 @@
 #include <cstdio>
 #include <fstream>
 #include <iomanip>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <ostream>
 #include <sstream>
 #include <thread>
 
+#include "full/embedded_net.h"
 #include "full/evaluate.h"
 #include "full/full_engine.h"
+#include "full/nnue.h"
 #include "movegen/move_maker.h"
 #include "tools/common/training_data.h"
 #include "tools/common/training_record.h"
+#include "tools/datagen/chess960_start.h"
 #include "tools/datagen/record_file.h"
 #include "tools/datagen/quiet_leaf.h"
 
@@ -52,10 +56,11 @@ constexpr int ADJUDICATE_DRAW_CP = 8, ADJUDICATE_DRAW_PLIES = 20, ADJUDICATE_DRA
 constexpr int MAX_GAME_PLIES = 600;
 constexpr int MAX_QUIET_CP = 1000;
 
-// The start position plus 8 to 10 random legal plies that leave the side to move a legal move.
-BOARD random_opening(RNG& rng, int& plies) {
+// The start position (with chess960, one of the 960 at random) plus 8 to 10 random legal plies that
+// leave the side to move a legal move.
+BOARD random_opening(RNG& rng, int& plies, bool chess960 = false) {
   for (;;) {
-    BOARD board = start_board();
+    BOARD board = chess960 ? chess960_board(rng.below(CHESS960_POSITIONS)) : start_board();
     plies = 8 + static_cast<int>(rng.below(3));
     bool ok = true;
     for (int i = 0; i < plies && ok; ++i) {
@@ -184,10 +189,17 @@ SCORED_GAME play_scored_game(ENGINE& engine, std::uint64_t seed, std::uint64_t n
   RNG rng{seed * 0xD1B54A32D192ED03ULL ^ (n + 1) * 0x8CB92BA72F3D8DD7ULL};
   const std::uint64_t hard = limits_in.m_hard_nodes ? limits_in.m_hard_nodes : 4 * limits_in.m_soft_nodes;
   std::atomic<bool> search_stop{false};
+  // Whether the game starts from a Chess960 position: a stream of its own, so that the openings'
+  // stream stays the same.
+  bool chess960 = false;
+  if (limits_in.m_chess960_percent > 0) {
+    RNG pick{rng.m_state ^ 0x6A09E667F3BCC909ULL};
+    chess960 = static_cast<int>(pick.below(100)) < limits_in.m_chess960_percent;
+  }
 
   for (;;) {
     int opening_plies = 0;
-    BOARD board = random_opening(rng, opening_plies);
+    BOARD board = random_opening(rng, opening_plies, chess960);
     engine.new_game();
     SEARCH_TASK task;
     task.m_halfmove_clock = 0;
@@ -296,8 +308,66 @@ bool scan_existing(const std::string& path, std::uint64_t seed, std::uint64_t& n
 
 }  // namespace
 
+namespace {
+
+// The settings a records file keeps (self_play.h), evaluation the text naming what evaluates.
+std::map<std::string, std::string> run_settings(const DATAGEN_OPTIONS& options, const std::string& evaluation) {
+  const std::uint64_t hard = options.m_hard_nodes ? options.m_hard_nodes : 4 * options.m_nodes;
+  return {{"run", std::to_string(options.m_run)},
+          {"nodes", std::to_string(options.m_nodes)},
+          {"hard-nodes", std::to_string(hard)},
+          {"opening-cp", std::to_string(options.m_opening_cp)},
+          {"chess960-percent", std::to_string(options.m_chess960_percent)},
+          {"hash-mb", std::to_string(options.m_hash_mb)},
+          {"evaluation", evaluation}};
+}
+
+// Empty when the file's settings allow this run, else why not.
+std::string settings_conflict(const std::map<std::string, std::string>& file,
+                              const std::map<std::string, std::string>& run) {
+  for (const auto& kv : run) {
+    const auto it = file.find(kv.first);
+    if (it == file.end()) return "its state names no " + kv.first + " (this run: " + kv.second + ")";
+    if (it->second != kv.second)
+      return "its games were played with " + kv.first + " " + it->second + ", this run's with " + kv.second;
+  }
+  for (const auto& kv : file)
+    if (!run.count(kv.first)) return "its state names a setting this program does not know: " + kv.first;
+  return "";
+}
+
+}  // namespace
+
 int run_datagen(const DATAGEN_OPTIONS& options, std::ostream& err) {
   const bool records = options.m_format == DATA_FORMAT::RECORDS;
+  if (options.m_chess960_percent < 0 || options.m_chess960_percent > 100 ||
+      (!records && options.m_chess960_percent != 0)) {
+    err << "datagen: the Chess960 share is a percentage of the games of a records run\n";
+    return 1;
+  }
+  // What evaluates: the network file given, else the build's network or hand-written evaluation.
+  std::uint64_t net_hash = 0;
+  std::string evaluation;
+  if (!options.m_evalfile.empty()) {
+    std::string error;
+    const std::unique_ptr<full::NNUE_NET> net = full::NNUE_NET::from_file(options.m_evalfile, error);
+    if (!net) {
+      err << "datagen: network " << options.m_evalfile << ": " << error << "\n";
+      return 1;
+    }
+    net_hash = net->hash();
+    evaluation = "network " + net->describe();
+    err << "datagen: evaluation: " << evaluation << ", from " << options.m_evalfile << "\n";
+  } else if (const full::NNUE_NET* embedded = full::embedded_network()) {
+    net_hash = embedded->hash();
+    evaluation = "network " + embedded->describe();
+    err << "datagen: evaluation: " << evaluation << ", embedded in the build\n";
+  } else {
+    evaluation = "hand-written";
+    err << "datagen: evaluation: hand-written\n";
+  }
+  const bool network = !options.m_evalfile.empty() || full::embedded_network();
+
   std::uint64_t first_game = 0, start_positions = 0;
   std::FILE* file = nullptr;
   RECORD_FILE record_file;
@@ -306,6 +376,23 @@ int run_datagen(const DATAGEN_OPTIONS& options, std::ostream& err) {
     if (!record_file.open(options.m_out, error)) {
       err << "datagen: " << error << "\n";
       return 1;
+    }
+    const std::map<std::string, std::string> settings = run_settings(options, evaluation);
+    if (record_file.settings().empty()) {
+      if (record_file.positions())
+        err << "datagen: " << options.m_out
+            << " was written before its state kept settings; from now on it keeps this run's\n";
+      if (!record_file.set_settings(settings, error)) {
+        err << "datagen: " << error << "\n";
+        return 1;
+      }
+    } else {
+      const std::string conflict = settings_conflict(record_file.settings(), settings);
+      if (!conflict.empty()) {
+        err << "datagen: " << options.m_out << " cannot take this run's games: " << conflict
+            << "; write to another file (files of records concatenate)\n";
+        return 1;
+      }
     }
     first_game = record_file.seed_state(options.m_seed).m_next_game;
     start_positions = record_file.positions();
@@ -326,13 +413,14 @@ int run_datagen(const DATAGEN_OPTIONS& options, std::ostream& err) {
       << " goes on from game " << first_game << " (" << options.m_threads << " threads, " << options.m_nodes
       << (records ? " soft" : "") << " nodes a move";
   if (records) err << ", records of run " << options.m_run;
+  if (options.m_chess960_percent) err << ", " << options.m_chess960_percent << " % of the games from Chess960 starts";
   err << ")\n";
 
   std::atomic<std::uint64_t> next_game{first_game}, games_done{0}, positions_done{0}, openings_dropped{0};
   std::atomic<bool> stop{false};
   std::mutex write_lock;
   bool write_failed = false;
-  std::string write_error;
+  std::string write_error, evaluation_error;
   const auto t0 = std::chrono::steady_clock::now();
 
   // Writes one finished game's block; false once writing failed.
@@ -358,10 +446,19 @@ int run_datagen(const DATAGEN_OPTIONS& options, std::ostream& err) {
     full::FULL_ENGINE engine;
     std::string message;
     engine.set_option("Hash", std::to_string(options.m_hash_mb), message);
+    if (!options.m_evalfile.empty()) engine.set_option("EvalFile", options.m_evalfile, message);
+    // Every worker evaluates with the network checked above (the file could change in between).
+    if (network != (engine.net() != nullptr) || (network && engine.net()->hash() != net_hash)) {
+      std::lock_guard<std::mutex> guard(write_lock);
+      evaluation_error = message.empty() ? "not the network checked" : message;
+      stop = true;
+      return;
+    }
     SCORED_GAME_LIMITS limits;
     limits.m_soft_nodes = options.m_nodes;
     limits.m_hard_nodes = options.m_hard_nodes;
     limits.m_opening_cp = options.m_opening_cp;
+    limits.m_chess960_percent = options.m_chess960_percent;
     std::string block;
     while (!stop.load()) {
       const std::uint64_t n = next_game.fetch_add(1);
@@ -424,6 +521,10 @@ int run_datagen(const DATAGEN_OPTIONS& options, std::ostream& err) {
   }
   watcher.join();
   if (file) std::fclose(file);
+  if (!evaluation_error.empty()) {
+    err << "datagen: a worker's evaluation: " << evaluation_error << "\n";
+    return 1;
+  }
   if (write_failed) {
     err << "datagen: writing " << options.m_out << " failed" << (write_error.empty() ? "" : ": " + write_error) << "\n";
     return 1;

@@ -22,6 +22,15 @@
 // Either way games of one seed never repeat in a file, and runs with different seeds add up. A
 // progress line goes to the error stream every m_report_seconds: games, positions, positions a
 // second, time left when a limit bounds the run.
+//
+// The engine evaluates with the network file m_evalfile when one is given (a file the network
+// loader refuses ends the run before it starts), else with what the build embeds (the embedded
+// network, or the hand-written evaluation). The first line names the evaluation (a network by its
+// architecture and hash). A records file keeps in its state the settings its games were played
+// with (record_file.h): the run id, the node limits, the opening bound, the Chess960 share, the
+// hash size and the evaluation; a run on a file written with other settings is refused, so that
+// every game of a file comes from one set of settings (runs of other settings go to another file,
+// files of records concatenate). The thread count and the stop limits are no settings.
 #pragma once
 
 #include <atomic>
@@ -66,11 +75,15 @@ struct SCORED_GAME_LIMITS {
   std::uint64_t m_soft_nodes = 5000;  // no new iteration once a search has spent this many nodes
   std::uint64_t m_hard_nodes = 0;     // a search stops inside an iteration here; 0: 4 x soft
   int m_opening_cp = 400;             // an opening scored beyond this (either side) is dropped
+  int m_chess960_percent = 0;         // the share of games (0..100) that start from a Chess960 position
 };
 
 // Game number n of a seed for the training records: an opening as play_game's, which the first
 // search of the game verifies (scored beyond +-m_opening_cp or a mate: dropped, and the next
-// opening of the same random stream is tried), then the same game rules and adjudication. Every
+// opening of the same random stream is tried), then the same game rules and adjudication. With
+// m_chess960_percent, a draw of its own from (seed, n) makes that share of the games start their
+// random plies from one of the 960 Chess960 start positions (chess960_start.h) instead, a new one
+// at random for each opening tried; at 0 nothing more is drawn, so the games are those of before. Every
 // position after the opening is kept with its search score except those in check, those whose move
 // played is a capture or a promotion, and those scored as a mate. Deterministic like play_game.
 SCORED_GAME play_scored_game(ENGINE& engine, std::uint64_t seed, std::uint64_t n, const SCORED_GAME_LIMITS& limits,
@@ -84,6 +97,8 @@ enum class DATA_FORMAT { RECORDS, TEXT };
 struct DATAGEN_OPTIONS {
   std::string m_out;
   DATA_FORMAT m_format = DATA_FORMAT::RECORDS;
+  std::string m_evalfile;         // a network file the engine evaluates with; empty: the build's evaluation
+  int m_chess960_percent = 0;     // records: the share of games from a Chess960 start (0..100)
   int m_run = 0;                  // records: the run id byte
   std::uint64_t m_hard_nodes = 0; // records: a search's hard node cap; 0: 4 x m_nodes
   int m_opening_cp = 400;         // records: openings scored beyond this are dropped
