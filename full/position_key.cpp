@@ -84,7 +84,10 @@ KEY key_of(const BOARD& b) {
   return k;
 }
 
-KEY key_after_move(KEY k, const BOARD& parent, const BOARD& moved) {
+namespace {
+
+template <bool WITH_PARTS>
+KEY key_after_move_impl(KEY k, const BOARD& parent, const BOARD& moved, PART_KEYS* parts) {
   // 1. Pieces: every square whose content changed, found by comparing the two boards (this covers
   //    captures, promotions, castling's rook and the en passant victim alike).
   const unsigned color = parent.m_color;
@@ -93,7 +96,11 @@ KEY key_after_move(KEY k, const BOARD& parent, const BOARD& moved) {
     if (before == after && side == D) break;  // nothing of the enemy's changed
     for (unsigned p = K; p <= P; ++p) {
       const bb_t diff = (before & parent.m_piece_bb[p].m_bb) ^ (after & moved.m_piece_bb[p].m_bb);
-      for (bb_t s = real_squares(diff, color); s; s &= s - 1) k ^= Z.piece[color ^ side][p][lsb_index(s)];
+      for (bb_t s = real_squares(diff, color); s; s &= s - 1) {
+        const KEY z = Z.piece[color ^ side][p][lsb_index(s)];
+        k ^= z;
+        if (WITH_PARTS) (p == P ? parts->m_pawns : parts->m_pieces[color ^ side]) ^= z;
+      }
     }
   }
   // 2. Rights, the old en passant file, the side to move. The new en passant right is judged from
@@ -112,6 +119,27 @@ KEY key_after_move(KEY k, const BOARD& parent, const BOARD& moved) {
     if (beside & moved.enemy_piece_bb(P).m_bb) k ^= Z.en_passant[moved.m_en_passant_col];
   }
   return k ^ Z.black_to_move;
+}
+
+}  // namespace
+
+KEY key_after_move(KEY k, const BOARD& parent, const BOARD& moved) {
+  return key_after_move_impl<false>(k, parent, moved, nullptr);
+}
+
+KEY key_after_move(KEY k, const BOARD& parent, const BOARD& moved, PART_KEYS& parts) {
+  return key_after_move_impl<true>(k, parent, moved, &parts);
+}
+
+PART_KEYS part_keys_of(const BOARD& b) {
+  PART_KEYS parts;
+  for (unsigned side = 0; side < 2; ++side) {
+    const unsigned color = b.m_color ^ side;
+    for (unsigned p = K; p <= P; ++p)
+      for (bb_t s = real_squares(b.m_side_bb[side].m_bb & b.m_piece_bb[p].m_bb, b.m_color); s; s &= s - 1)
+        (p == P ? parts.m_pawns : parts.m_pieces[color]) ^= Z.piece[color][p][lsb_index(s)];
+  }
+  return parts;
 }
 
 KEY key_after_null(KEY k, const BOARD& parent) {

@@ -109,10 +109,13 @@ int legal_prefix(const BOARD& root, const MOVE* moves, int length) {
   return length;
 }
 
-WORKER::WORKER(int id) : m_id(id), m_history(new HISTORY), m_pawns(new PAWN_CACHE) { new_game(); }
+WORKER::WORKER(int id) : m_id(id), m_history(new HISTORY), m_correction(new CORRECTION), m_pawns(new PAWN_CACHE) {
+  new_game();
+}
 
 void WORKER::new_game() {
   m_history->clear();
+  m_correction->clear();
   m_pawns->clear();
 }
 
@@ -173,7 +176,8 @@ bool WORKER::make_child(int ply, MOVE m) {
   b.make_move(c.m_board, m);
   if (c.m_board.king_attacked()) return false;
   const unsigned piece = b.get_piece(m.from());
-  c.m_key = key_after_move(n.m_key, b, c.m_board);
+  c.m_parts = n.m_parts;
+  c.m_key = key_after_move(n.m_key, b, c.m_board, c.m_parts);
   m_tt->prefetch(c.m_key);  // the child probes it first; the rest of the move is made meanwhile
   c.m_halfmove = (piece == P || b.enemy_bb()[m.to()]) ? 0 : n.m_halfmove + 1;
   c.m_plies_from_null = n.m_plies_from_null + 1;
@@ -183,6 +187,7 @@ bool WORKER::make_child(int ply, MOVE m) {
   c.m_board.reflect_in_place();
   c.m_in_check = c.m_board.king_attacked();
   c.m_eval = EVAL_NONE;
+  if (!c.m_in_check) m_correction->prefetch(c.m_board.m_color, c.m_parts, n.m_piece_to, c.m_piece_to);
   m_keys[m_history_length + ply + 1] = c.m_key;
   if (m_nnue.net()) m_nnue.push_move(ply + 1, b, m, piece);
   return true;
@@ -250,13 +255,17 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node, MOVE 
        (hit.m_bound == BOUND_UPPER && tt_score <= alpha)))
     return tt_score;
 
-  // 3. Static evaluation, refined by the table's score when its bound allows. A singular test keeps
+  // 3. Static evaluation, corrected by what searches of similar positions found (the table keeps
+  //    the raw one), then refined by the table's score when its bound allows. A singular test keeps
   //    the evaluation of its node.
-  int eval = EVAL_NONE;
+  int eval = EVAL_NONE, raw_eval = EVAL_NONE;
+  CORRECTION::SLOTS slots{};
   if (singular_test) {
     eval = n.m_eval;
   } else if (!in_check) {
-    n.m_eval = tt_hit && hit.m_eval > -EVAL_LIMIT && hit.m_eval < EVAL_LIMIT ? hit.m_eval : evaluate_node(ply);
+    raw_eval = tt_hit && hit.m_eval > -EVAL_LIMIT && hit.m_eval < EVAL_LIMIT ? hit.m_eval : evaluate_node(ply);
+    slots = correction_slots(ply);
+    n.m_eval = CORRECTION::corrected(raw_eval, CORRECTION::correction(slots));
     eval = n.m_eval;
     if (tt_hit && tt_score > -MATE_BOUND && tt_score < MATE_BOUND &&
         (hit.m_bound & (tt_score > eval ? BOUND_LOWER : BOUND_UPPER)))
@@ -283,6 +292,7 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node, MOVE 
       c.m_board.m_en_passant_col = 0;
       c.m_board.reflect_in_place();
       c.m_key = key_after_null(n.m_key, board);
+      c.m_parts = n.m_parts;
       m_tt->prefetch(c.m_key);
       c.m_halfmove = n.m_halfmove + 1;
       c.m_plies_from_null = 0;
@@ -436,7 +446,14 @@ int WORKER::search(int ply, int depth, int alpha, int beta, bool cut_node, MOVE 
   // A later MultiPV line searched the root without the best moves: its result is not the root's.
   if (root && m_excluded_count > 0) return best;
   const BOUND bound = best >= beta ? BOUND_LOWER : (pv_node && !best_move.empty() ? BOUND_EXACT : BOUND_UPPER);
-  m_tt->store(n.m_key, depth, bound, best_move, score_to_tt(best, ply), n.m_eval == EVAL_NONE ? 0 : n.m_eval);
+  // 7. The correction learns from a score the static evaluation could have foreseen: no capture or
+  //    promotion decided it, no mate, and the bound says on which side of the evaluation the true
+  //    score lies (a fail-high above it, a fail-low below it).
+  if (!in_check && (best_move.empty() || !is_noisy(board, best_move)) &&
+      best > -MATE_BOUND && best < MATE_BOUND && !(bound == BOUND_LOWER && best <= n.m_eval) &&
+      !(bound == BOUND_UPPER && best >= n.m_eval))
+    CORRECTION::update(slots, depth, best, n.m_eval);
+  m_tt->store(n.m_key, depth, bound, best_move, score_to_tt(best, ply), raw_eval == EVAL_NONE ? 0 : raw_eval);
   return best;
 }
 
@@ -464,9 +481,10 @@ int WORKER::qsearch(int ply, int alpha, int beta, int qdepth) {
     return tt_score;
 
   // 1. Stand pat: the side to move may decline every capture (not when in check).
-  int best = -INF, stand_pat = -INF;
+  int best = -INF, stand_pat = -INF, raw_eval = EVAL_NONE;
   if (!in_check) {
-    n.m_eval = tt_hit && hit.m_eval > -EVAL_LIMIT && hit.m_eval < EVAL_LIMIT ? hit.m_eval : evaluate_node(ply);
+    raw_eval = tt_hit && hit.m_eval > -EVAL_LIMIT && hit.m_eval < EVAL_LIMIT ? hit.m_eval : evaluate_node(ply);
+    n.m_eval = CORRECTION::corrected(raw_eval, CORRECTION::correction(correction_slots(ply)));
     stand_pat = n.m_eval;
     if (tt_hit && tt_score > -MATE_BOUND && tt_score < MATE_BOUND &&
         (hit.m_bound & (tt_score > stand_pat ? BOUND_LOWER : BOUND_UPPER)))
@@ -528,7 +546,7 @@ int WORKER::qsearch(int ply, int alpha, int beta, int qdepth) {
   }
   if (in_check && tried == 0) return -MATE + ply;
   const BOUND bound = best >= beta ? BOUND_LOWER : BOUND_UPPER;
-  m_tt->store(n.m_key, 0, bound, best_move, score_to_tt(best, ply), n.m_eval == EVAL_NONE ? 0 : n.m_eval);
+  m_tt->store(n.m_key, 0, bound, best_move, score_to_tt(best, ply), raw_eval == EVAL_NONE ? 0 : raw_eval);
   return best;
 }
 
@@ -578,6 +596,7 @@ void WORKER::run(SEARCH_SHARED& shared) {
   NODE& root = m_stack[0];
   root.m_board = shared.m_root;
   root.m_key = key_of(root.m_board);
+  root.m_parts = part_keys_of(root.m_board);
   root.m_halfmove = shared.m_halfmove_clock;
   root.m_plies_from_null = shared.m_halfmove_clock;
   root.m_piece_to = PIECE_TO_COUNT;

@@ -1,8 +1,8 @@
 // One search thread of the full engine: iterative deepening over an alpha-beta tree with a
 // transposition table shared with the other threads, quiescence search, pruning and reductions.
 //
-// A WORKER owns everything a thread writes to while it searches (board stack, keys, histories, pawn
-// cache, network accumulators, principal variations); it shares the table and the SEARCH_SHARED of
+// A WORKER owns everything a thread writes to while it searches (board stack, keys, histories,
+// evaluation corrections, pawn cache, network accumulators, principal variations); it shares the table and the SEARCH_SHARED of
 // one search. The main worker (id 0) reports and decides between iterations when the search ends;
 // every worker looks at the limits every few hundred nodes, in every iteration, and sets the shared
 // stop flag when one is reached (a helper leaves the clock and node budget of a ponder search to the
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/board.h"
+#include "full/correction.h"
 #include "full/evaluate.h"
 #include "full/history.h"
 #include "full/nnue_accumulator.h"
@@ -85,7 +86,8 @@ class WORKER {
   struct NODE {
     BOARD m_board;
     KEY m_key;
-    int m_eval;
+    PART_KEYS m_parts;
+    int m_eval;  // the corrected static evaluation; EVAL_NONE in check
     int m_halfmove;
     int m_plies_from_null;
     unsigned m_piece_to;  // piece_to of the move that led here; PIECE_TO_COUNT after a null move
@@ -105,6 +107,7 @@ class WORKER {
   unsigned m_history_length = 0;
   std::vector<KEY> m_keys;  // history keys, then one per ply
   std::unique_ptr<HISTORY> m_history;
+  std::unique_ptr<CORRECTION> m_correction;
   std::unique_ptr<PAWN_CACHE> m_pawns;
   NNUE_STACK m_nnue{MAX_PLY + 4};  // idle when the search has no network
   NODE m_stack[MAX_PLY + 4];
@@ -125,6 +128,10 @@ class WORKER {
   int evaluate_node(int ply) {
     const BOARD& b = m_stack[ply].m_board;
     return m_nnue.net() ? m_nnue.evaluate(ply, b) : evaluate(b, *m_pawns);
+  }
+  CORRECTION::SLOTS correction_slots(int ply) {
+    const unsigned previous = ply >= 1 ? m_stack[ply - 1].m_piece_to : PIECE_TO_COUNT;
+    return m_correction->slots(m_stack[ply].m_board.m_color, m_stack[ply].m_parts, previous, m_stack[ply].m_piece_to);
   }
   bool make_child(int ply, MOVE m);
   bool is_draw(int ply) const;

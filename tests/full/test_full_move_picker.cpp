@@ -1,6 +1,7 @@
 // The staged move picker gives every pseudo-legal move exactly once, whatever table, killer and
 // counter moves it is handed (legal, pseudo-legal, stale or nonsense): perft through it equals the
-// generator's. Also the incremental position key against the key from scratch along the same trees.
+// generator's. Also the incremental position key and part keys against the keys from scratch along
+// the same trees.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,7 +58,12 @@ std::uint64_t perft_generator(const BOARD& b, int depth) {
   return count;
 }
 
-std::uint64_t perft_picker(const BOARD& b, full::KEY key, int depth, RANDOM& rng, full::HISTORY& history) {
+bool operator==(const full::PART_KEYS& a, const full::PART_KEYS& b) {
+  return a.m_pawns == b.m_pawns && a.m_pieces[0] == b.m_pieces[0] && a.m_pieces[1] == b.m_pieces[1];
+}
+
+std::uint64_t perft_picker(const BOARD& b, full::KEY key, const full::PART_KEYS& parts, int depth, RANDOM& rng,
+                           full::HISTORY& history) {
   const MOVE tt = random_move(rng, b), k1 = random_move(rng, b), k2 = random_move(rng, b), counter = random_move(rng, b);
   full::MOVE_PICKER picker(b, tt, k1, k2, counter, &history, nullptr, nullptr);
   std::uint64_t count = 0;
@@ -65,10 +71,13 @@ std::uint64_t perft_picker(const BOARD& b, full::KEY key, int depth, RANDOM& rng
     BOARD c;
     b.make_move(c, m);
     if (c.king_attacked()) continue;
-    const full::KEY child_key = full::key_after_move(key, b, c);
+    full::PART_KEYS child_parts = parts;
+    const full::KEY child_key = full::key_after_move(key, b, c, child_parts);
+    EXPECT_EQ(full::key_after_move(key, b, c), child_key);
     c.reflect_in_place();
     EXPECT_EQ(child_key, full::key_of(c));
-    count += depth == 1 ? 1 : perft_picker(c, child_key, depth - 1, rng, history);
+    EXPECT_TRUE(child_parts == full::part_keys_of(c)) << c.fen();
+    count += depth == 1 ? 1 : perft_picker(c, child_key, child_parts, depth - 1, rng, history);
   }
   return count;
 }
@@ -93,7 +102,7 @@ TEST(FullMovePicker, PerftThroughThePickerEqualsTheGenerator) {
   history->clear();
   for (const CASE& c : cases) {
     const BOARD b = board_of(c.fen);
-    EXPECT_EQ(perft_picker(b, full::key_of(b), c.depth, rng, *history), perft_generator(b, c.depth)) << c.fen;
+    EXPECT_EQ(perft_picker(b, full::key_of(b), full::part_keys_of(b), c.depth, rng, *history), perft_generator(b, c.depth)) << c.fen;
   }
   // Chess960: castling with the king on its target, king and rook swapping, rights lost on the way.
   const CASE chess960[] = {
@@ -105,7 +114,7 @@ TEST(FullMovePicker, PerftThroughThePickerEqualsTheGenerator) {
     BOARD b;
     std::string rest;
     ASSERT_TRUE(b.read_fen(c.fen, rest, true)) << c.fen;
-    EXPECT_EQ(perft_picker(b, full::key_of(b), c.depth, rng, *history), perft_generator(b, c.depth)) << c.fen;
+    EXPECT_EQ(perft_picker(b, full::key_of(b), full::part_keys_of(b), c.depth, rng, *history), perft_generator(b, c.depth)) << c.fen;
   }
 }
 
@@ -145,4 +154,24 @@ TEST(FullKey, KeyIgnoresAnUnusableEnPassantRightAndFollowsTheRealPosition) {
   EXPECT_NE(full::key_of(g), full::key_of(h));
   // Colour-mirrored positions are different positions.
   EXPECT_NE(full::key_of(board_of("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1")), full::key_of(board_of("4k3/4p3/8/8/8/8/8/4K3 b - - 0 1")));
+}
+
+TEST(FullKey, PartKeysFollowTheirOwnPiecesOnly) {
+  // The same position with the other side to move, other rights or an en passant right: the same parts.
+  const full::PART_KEYS base = full::part_keys_of(board_of("r3k2r/ppp2ppp/2n5/3pP3/8/5N2/PPP2PPP/R3K2R w KQkq d6 0 1"));
+  for (const char* fen : {"r3k2r/ppp2ppp/2n5/3pP3/8/5N2/PPP2PPP/R3K2R b - - 0 1",
+                          "r3k2r/ppp2ppp/2n5/3pP3/8/5N2/PPP2PPP/R3K2R w Kq - 0 1"})
+    EXPECT_TRUE(full::part_keys_of(board_of(fen)) == base) << fen;
+  // A white knight moved: white's pieces key alone changes. A black pawn moved: the pawn key alone.
+  const full::PART_KEYS knight = full::part_keys_of(board_of("r3k2r/ppp2ppp/2n5/3pP3/8/8/PPP2PPP/R3K1NR w KQkq - 0 1"));
+  EXPECT_NE(knight.m_pieces[L], base.m_pieces[L]);
+  EXPECT_EQ(knight.m_pieces[D], base.m_pieces[D]);
+  EXPECT_EQ(knight.m_pawns, base.m_pawns);
+  const full::PART_KEYS pawn = full::part_keys_of(board_of("r3k2r/pp3ppp/2n5/2ppP3/8/5N2/PPP2PPP/R3K2R w KQkq - 0 1"));
+  EXPECT_NE(pawn.m_pawns, base.m_pawns);
+  EXPECT_EQ(pawn.m_pieces[L], base.m_pieces[L]);
+  EXPECT_EQ(pawn.m_pieces[D], base.m_pieces[D]);
+  // The colours count: a lone white pawn is not a lone black pawn on the same square.
+  EXPECT_NE(full::part_keys_of(board_of("4k3/8/8/8/4P3/8/8/4K3 w - - 0 1")).m_pawns,
+            full::part_keys_of(board_of("4k3/8/8/8/4p3/8/8/4K3 w - - 0 1")).m_pawns);
 }
