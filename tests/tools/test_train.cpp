@@ -359,6 +359,7 @@ TEST_F(TrainRun, ShortRunLowersTheHeldOutLoss) {
 // Same seed: same bytes, on one thread or three, with either kernel build; two epochs in one
 // run equal one epoch, a checkpoint, and one more epoch resumed from it.
 TEST_F(TrainRun, ReproducibleAndResumable) {
+  m_settings.m_shape.m_buckets = 8;  // several output layers, each with its own gradient and rounding
   const std::vector<std::uint8_t> whole = train(3, true, "whole");
   EXPECT_EQ(train(1, false, "again"), whole);
   train(2, true, "split", 1);
