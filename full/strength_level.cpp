@@ -17,7 +17,7 @@ namespace {
 // budget, and the budgets were moved along that slope. The noise and the cap on the drop grow as
 // the level falls, so that the lower levels spend part of their loss on plausible second-best
 // moves rather than all of it on shallow tactics; the top levels look at fewer lines, as every
-// extra line costs the search depth. A level's search ends at the first iteration past its budget
+// extra line costs the search depth (from about 2575 up, one line: the budget alone weakens). A level's search ends at the first iteration past its budget
 // (or earlier on the clock), so it spends between one and three times the budget.
 constexpr LEVEL_PARAMS ANCHORS[] = {
     // elo, nodes, depth cap, candidates, noise (cp), max drop
@@ -60,7 +60,7 @@ LEVEL_PARAMS STRENGTH_LEVEL::params(int elo) {
   p.m_max_depth = low.m_max_depth > 0 && high.m_max_depth > 0
                       ? static_cast<int>(std::lround(low.m_max_depth + t * (high.m_max_depth - low.m_max_depth)))
                       : low.m_max_depth > 0 && t < 0.5 ? low.m_max_depth : 0;
-  p.m_candidates = std::max(2, static_cast<int>(std::lround(low.m_candidates + t * (high.m_candidates - low.m_candidates))));
+  p.m_candidates = std::max(1, static_cast<int>(std::lround(low.m_candidates + t * (high.m_candidates - low.m_candidates))));
   p.m_noise = low.m_noise + t * (high.m_noise - low.m_noise);
   p.m_max_drop = low.m_max_drop + t * (high.m_max_drop - low.m_max_drop);
   return p;

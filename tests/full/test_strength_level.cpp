@@ -39,7 +39,8 @@ TEST(StrengthLevel, ParametersWeakenSteadilyAsTheLevelFalls) {
     EXPECT_LT(p.m_nodes, 2 * previous.m_nodes);  // no jump in the budget
     EXPECT_TRUE(p.m_max_depth == 0 || p.m_max_depth >= previous.m_max_depth);
     EXPECT_TRUE(previous.m_max_depth != 0 || p.m_max_depth == 0);
-    EXPECT_GE(p.m_candidates, 2);
+    // Up to the 2400 anchor a level chooses among lines; nearer the top one line is searched.
+    EXPECT_GE(p.m_candidates, elo <= 2400 ? 2 : 1);
     EXPECT_LE(p.m_candidates, previous.m_candidates);
     EXPECT_LT(p.m_noise, previous.m_noise);
     EXPECT_GT(p.m_noise, 0.0);
