@@ -6,7 +6,7 @@
 #   bench/levels_vs_stockfish.sh [-e ENGINE_CMD] [-a ANNOTATOR] [-n GAMES] [-t TC] [-c CONCURRENCY]
 #                                [-p CPUS] [-j JOBS] [-N NODES] [-o OUT_DIR] [-s SEED] [-O] [LEVEL ...]
 #
-# LEVEL is a UCI_Elo (1500 1800 2100 2400 2700 by default); GAMES 200, TC 10+0.1, CONCURRENCY 3, CPUS
+# LEVEL is a UCI_Elo (1500 1800 2100 2400 by default); GAMES 200, TC 10+0.1, CONCURRENCY 3, CPUS
 # 0-5, OUT_DIR levels. -O plays the levels against each other instead: each LEVEL against the next
 # one (both Zelkora), so that the table shows the steps of the ladder. The annotator (ANNOTATOR,
 # build/zelkora by default) judges every move at NODES nodes (200000) with JOBS games at once (3)
@@ -48,7 +48,7 @@ while getopts "e:a:n:t:c:p:j:N:o:s:Oh" opt; do
 done
 shift $((OPTIND - 1))
 levels=("$@")
-[ ${#levels[@]} -gt 0 ] || levels=(1500 1800 2100 2400 2700)
+[ ${#levels[@]} -gt 0 ] || levels=(1500 1800 2100 2400)
 [ "$ladder" = 0 ] || [ ${#levels[@]} -ge 2 ] || { echo "-O needs two levels or more" >&2; exit 2; }
 mkdir -p "$out"
 

@@ -120,7 +120,7 @@ TEST(UciFull, LimitStrengthPlaysTheLevelOfUciElo) {
   EXPECT_LE(depth, lowest.m_max_depth);
   std::tie(depth, lines) = deepest_and_lines("go infinite", best);
   EXPECT_EQ(lines, 0);
-  for (const char* option : {"setoption name UCI_LimitStrength value false", "setoption name UCI_Elo value 2750"}) {
+  for (const char* option : {"setoption name UCI_LimitStrength value false", "setoption name UCI_Elo value 2600"}) {
     EXPECT_EQ(uci.exchange({"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1350", option}),
               std::vector<std::string>{});
     std::tie(depth, lines) = deepest_and_lines("go depth 7", best);
