@@ -17,8 +17,9 @@ namespace {
 // budget, and the budgets were moved along that slope. The noise and the cap on the drop grow as
 // the level falls, so that the lower levels spend part of their loss on plausible second-best
 // moves rather than all of it on shallow tactics; the top levels look at fewer lines, as every
-// extra line costs the search depth (from 2500 up, one line: the budget alone weakens). A level's search ends at the first iteration past its budget
-// (or earlier on the clock), so it spends between one and three times the budget.
+// extra line costs the search depth (from 2500 up, one line: the budget alone weakens). A level's
+// search ends at the first iteration past its budget (or earlier on the clock), so it spends
+// between one and three times the budget.
 constexpr LEVEL_PARAMS ANCHORS[] = {
     // elo, nodes, depth cap, candidates, noise (cp), max drop
     {1350, 700, 4, 4, 70.0, 0.20},
