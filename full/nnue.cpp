@@ -81,8 +81,8 @@ std::unique_ptr<NNUE_NET> NNUE_NET::from_bytes(const unsigned char* data, std::s
   const std::size_t values = NNUE_INPUTS * n + n + 2 * n * b + b;
   const std::size_t expected = NNUE_HEADER_BYTES + 2 * values;
   if (size != expected) {
-    error = (size < expected ? "truncated: " : "trailing bytes: ") + std::to_string(size) + " bytes, the architecture needs " +
-            std::to_string(expected);
+    error = (size < expected ? "truncated: " : "trailing bytes: ") + std::to_string(size) + " bytes, the architecture 768->" +
+            std::to_string(hidden) + "x2->" + std::to_string(buckets) + " needs " + std::to_string(expected);
     return nullptr;
   }
   const std::uint64_t stored = read_u64(data + 36), computed = nnue_hash(data + NNUE_HEADER_BYTES, size - NNUE_HEADER_BYTES);

@@ -14,8 +14,9 @@
 //   white's perspective: (c == white ? 0 : 384) + 64 k + s
 //   black's perspective: (c == black ? 0 : 384) + 64 k + (s ^ 56).
 // An accumulator of a perspective is the feature bias plus the weight rows of its active features,
-// in int16. The output for the side to move us (the other side them), bucket b =
-// (pieces - 2) * B / 32:
+// in int16. The output for the side to move us (the other side them) takes the output layer of
+// bucket b = (pieces - 2) * B / 32, pieces counting every piece on the board, kings and pawns
+// included (8 buckets: 2-5 pieces bucket 0, 6-9 bucket 1, ..., 30-32 bucket 7; 1 bucket: always 0):
 //   SCReLU: v = (sum clamp(acc_us, 0, QA)^2 * Wout[b][j] + sum clamp(acc_them, 0, QA)^2 * Wout[b][N+j]) / QA + bias[b]
 //   CReLU:  v =  sum clamp(acc_us, 0, QA) * Wout[b][j] + sum clamp(acc_them, 0, QA) * Wout[b][N+j] + bias[b]
 //   centipawns = v * SCALE / (QA * QB), divisions truncating toward zero, clamped within EVAL_LIMIT.

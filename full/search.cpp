@@ -653,7 +653,15 @@ void WORKER::run(SEARCH_SHARED& shared) {
     }
     if (m_stopped) break;
     // Lines later in a MultiPV search may score above earlier ones (the table changed): sort them.
+    // The root's entry holds the first line searched; when a later one comes out best, it takes
+    // the entry over (the static evaluation there kept).
+    const MOVE first_searched = lines[0].m_length > 0 ? lines[0].m_moves[0] : MOVE();
     std::stable_sort(lines, lines + line_count, [](const PV_LINE& a, const PV_LINE& b) { return a.m_score > b.m_score; });
+    if (lines[0].m_length > 0 && lines[0].m_moves[0] != first_searched) {
+      TT_HIT hit;
+      const int eval = m_tt->probe(root.m_key, hit) ? hit.m_eval : 0;
+      m_tt->store(root.m_key, depth, BOUND_EXACT, lines[0].m_moves[0], score_to_tt(lines[0].m_score, 0), eval);
+    }
     m_completed_depth = depth;
     m_best = lines[0];
     if (!main) continue;

@@ -11,19 +11,22 @@ namespace full {
 namespace {
 
 // The calibration table: the levels between two anchors are interpolated. The top anchor is the
-// engine unweakened (about 250,000 nodes a move at 10 s + 0.1 s). Node budgets fall by about a
-// third every 100 Elo (a halving of the nodes costs a search this shallow 120 to 150 Elo; the noise
-// makes up the rest); the noise and the cap on the drop grow as the level falls, so that the lower
-// levels spend part of their loss on plausible second-best moves rather than all of it on shallow
-// tactics. A level's search ends at the first iteration past its budget, so it spends between
-// one and three times the budget, about twice on average.
+// engine unweakened. The node budgets come from matches against Stockfish 15.1 at 10 s + 0.1 s
+// (bench/levels_vs_stockfish.sh): a first table of 2,800 / 28,000 / 80,000 nodes at 1500 / 2100 /
+// 2400 played at about 1550, 1910 and 2135 on that scale, some 110 to 150 Elo a doubling of the
+// budget, and the budgets were moved along that slope. The noise and the cap on the drop grow as
+// the level falls, so that the lower levels spend part of their loss on plausible second-best
+// moves rather than all of it on shallow tactics; the top levels look at fewer lines, as every
+// extra line costs the search depth (from 2500 up, one line: the budget alone weakens). A level's
+// search ends at the first iteration past its budget (or earlier on the clock), so it spends
+// between one and three times the budget.
 constexpr LEVEL_PARAMS ANCHORS[] = {
     // elo, nodes, depth cap, candidates, noise (cp), max drop
-    {1350, 1000, 4, 4, 70.0, 0.20},
-    {1500, 2800, 6, 4, 50.0, 0.15},
-    {1800, 9000, 0, 4, 35.0, 0.10},
-    {2100, 28000, 0, 3, 22.0, 0.07},
-    {2400, 80000, 0, 3, 10.0, 0.035},
+    {1350, 700, 4, 4, 70.0, 0.20},
+    {1500, 2000, 6, 4, 50.0, 0.15},
+    {1800, 6000, 0, 4, 35.0, 0.10},
+    {2100, 75000, 0, 3, 22.0, 0.07},
+    {2400, 400000, 0, 2, 6.0, 0.025},
     {STRENGTH_LEVEL::MAX_ELO, 0, 0, 1, 0.0, 0.0},
 };
 constexpr int ANCHOR_COUNT = sizeof(ANCHORS) / sizeof(ANCHORS[0]);
@@ -58,7 +61,7 @@ LEVEL_PARAMS STRENGTH_LEVEL::params(int elo) {
   p.m_max_depth = low.m_max_depth > 0 && high.m_max_depth > 0
                       ? static_cast<int>(std::lround(low.m_max_depth + t * (high.m_max_depth - low.m_max_depth)))
                       : low.m_max_depth > 0 && t < 0.5 ? low.m_max_depth : 0;
-  p.m_candidates = std::max(2, static_cast<int>(std::lround(low.m_candidates + t * (high.m_candidates - low.m_candidates))));
+  p.m_candidates = std::max(1, static_cast<int>(std::lround(low.m_candidates + t * (high.m_candidates - low.m_candidates))));
   p.m_noise = low.m_noise + t * (high.m_noise - low.m_noise);
   p.m_max_drop = low.m_max_drop + t * (high.m_max_drop - low.m_max_drop);
   return p;

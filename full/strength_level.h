@@ -38,7 +38,7 @@ struct LEVEL_PARAMS {
 class STRENGTH_LEVEL {
  public:
   static constexpr int MIN_ELO = 1350;
-  static constexpr int MAX_ELO = 2550;
+  static constexpr int MAX_ELO = 2600;
 
   // The parameters of elo (clamped to MIN_ELO .. MAX_ELO), interpolated between the anchors of
   // the calibration table (strength_level.cpp): the node budget geometrically, the rest linearly.

@@ -5,9 +5,9 @@
 
 namespace full {
 
-// a / b = 1.5: draw(0) = 1 - 2 / (1 + e^1.5) = 0.635. The slope of win - loss at 0,
-// 2 s(1.5)(1 - s(1.5)) / b, equals the tuner's 1 / 260 per centipawn for b = 77.4.
-const WDL_PARAMS WDL_MODEL::PROVISIONAL = {{116.1, 0.0, 0.0}, {77.4, 0.0, 0.0}};
+// zelkora-wdl-fit --holdout 5 --reported-centre 116.1 over the SPRT games (see wdl.h); the
+// engine that played them normalised its scores by the earlier a(58) = 116.1.
+const WDL_PARAMS WDL_MODEL::FITTED = {{293.3, -393.8, 198.2}, {60.7, -45.6, 44.6}};
 
 namespace {
 

@@ -17,11 +17,11 @@
 // 50 % win chance at the reference material: normalised = s * 100 / a(REFERENCE_MATERIAL). The
 // search never sees it.
 //
-// PROVISIONAL parameters: until the model is fitted to games at real time controls
-// (tools/wdl_fit), it carries values derived from the evaluation tuner's scale, on which the full
-// engine's scores go about 130 cp a logit of expected score: a and b do not depend on material,
-// and a / b = 1.5 gives a draw rate of about 64 % at an even score, while the slope of the expected
-// score at 0 matches the tuner's (1 / (4 * 130) a centipawn).
+// FITTED parameters: fitted by tools/wdl_fit (maximum likelihood) to the full engine's scored
+// moves in 3,460 games of its SPRT matches (cutechess-cli, 5 s + 0.05 s, 6,876 player-games,
+// 392,412 moves fitted, every fifth game held out): a(58) = 97.7 cp, b(58) = 59.7 cp, a draw
+// rate of about 78 % at an even score. The centre grows as material leaves the board (an
+// endgame needs a larger edge to be won half the time).
 #pragma once
 
 #include "core/board.h"
@@ -50,10 +50,10 @@ class WDL_MODEL {
   static constexpr double MIN_A = 1.0;
   static constexpr double MIN_B = 5.0;
 
-  // The parameters the engine uses (provisional, see above).
-  static const WDL_PARAMS PROVISIONAL;
+  // The parameters the engine uses (see above).
+  static const WDL_PARAMS FITTED;
 
-  explicit WDL_MODEL(const WDL_PARAMS& params = PROVISIONAL) : m_params(params) {}
+  explicit WDL_MODEL(const WDL_PARAMS& params = FITTED) : m_params(params) {}
 
   const WDL_PARAMS& params() const { return m_params; }
   double centre(int material) const;  // a(m)

@@ -80,7 +80,7 @@ TEST(FullDescribe, EvaluationIsTheLoadedNetworksAndSaysSo) {
   std::ostringstream text;
   full::write_evaluation(text, board, *engine);
   EXPECT_NE(text.str().find("\nEvaluation: the network 768->32x2->1 SCReLU, hash "), std::string::npos) << text.str();
-  char total[32];
+  char total[64];
   std::snprintf(total, sizeof total, "Final evaluation %+.2f (white side)", -net_black / 100.0);
   EXPECT_NE(text.str().find(total), std::string::npos) << text.str();
 }

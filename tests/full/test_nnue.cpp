@@ -299,6 +299,11 @@ TEST(Nnue, LoaderRefusesEveryBadFile) {
   cases.push_back({"hidden 64 (sizes disagree)", with(12, 64), "truncated"});
   cases.push_back({"no bucket", with(16, 0), "architecture"});
   cases.push_back({"33 buckets", with(16, 33), "architecture"});
+  // A bucket count within range that the weights do not match: the size says so, naming the shape.
+  cases.push_back({"4 buckets (sizes disagree)", with(16, 4),
+                   "trailing bytes: 50300 bytes, the architecture 768->32x2->4 needs 49780"});
+  cases.push_back({"9 buckets (sizes disagree)", with(16, 9),
+                   "truncated: 50300 bytes, the architecture 768->32x2->9 needs 50430"});
   cases.push_back({"activation 3", with(20, 3), "architecture"});
   cases.push_back({"QA 0", with(24, 0), "quantisation"});
   cases.push_back({"QB 70000", with(28, 70000), "quantisation"});

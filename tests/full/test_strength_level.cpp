@@ -39,7 +39,8 @@ TEST(StrengthLevel, ParametersWeakenSteadilyAsTheLevelFalls) {
     EXPECT_LT(p.m_nodes, 2 * previous.m_nodes);  // no jump in the budget
     EXPECT_TRUE(p.m_max_depth == 0 || p.m_max_depth >= previous.m_max_depth);
     EXPECT_TRUE(previous.m_max_depth != 0 || p.m_max_depth == 0);
-    EXPECT_GE(p.m_candidates, 2);
+    // Up to the 2400 anchor a level chooses among lines; nearer the top one line is searched.
+    EXPECT_GE(p.m_candidates, elo <= 2400 ? 2 : 1);
     EXPECT_LE(p.m_candidates, previous.m_candidates);
     EXPECT_LT(p.m_noise, previous.m_noise);
     EXPECT_GT(p.m_noise, 0.0);
@@ -130,8 +131,8 @@ TEST(StrengthLevel, OptionsParseAndAreRefusedOutsideTheirRange) {
   };
   const CASE cases[] = {
       {engine_option::LIMIT_STRENGTH, "true", true}, {engine_option::LIMIT_STRENGTH, "yes", false},
-      {engine_option::ELO, "1350", true},            {engine_option::ELO, "2550", true},
-      {engine_option::ELO, "1349", false},           {engine_option::ELO, "2551", false},
+      {engine_option::ELO, "1350", true},            {engine_option::ELO, "2600", true},
+      {engine_option::ELO, "1349", false},           {engine_option::ELO, "2601", false},
       {engine_option::ELO, "-1500", false},          {engine_option::ELO, "1800x", false},
       {engine_option::ELO, "1800", true},
   };
@@ -192,10 +193,15 @@ TEST(StrengthLevel, ALevelSearchesLittleReportsItsLinesAndRepeatsItself) {
 
 // Mean loss against a deeper reference search over the bench positions: the drop in expected
 // score (the WDL model) from the reference's best move to the move the level plays, judged by the
-// reference's search of the position after it. Three levels far apart, every position searched
-// twice by each (the second time with other noise): the lower the level, the larger the loss.
+// reference's search of the position after it. The lower the level, the larger the loss.
+// The loss flattens towards the top (under 1 % there), so the levels are spaced wider at the top:
+// 1350, 1650 and 2350 lose about 7 %, 2 % and 0.5 % here, far apart next to their noise. The
+// reference searches well past the top level's budget, and a few moves decide a level's mean, so
+// every position is searched four times by each level, each with other noise and from an empty
+// table (a table warm from the same position would make a later pass deeper than the level).
 TEST(StrengthLevel, MeanLossAgainstADeeperSearchRisesAsTheLevelFalls) {
-  constexpr int REFERENCE_DEPTH = 11;
+  constexpr int REFERENCE_DEPTH = 14;
+  constexpr int PASSES = 4;
   const WDL_MODEL model;
   FULL_ENGINE reference;
   set(reference, "Hash", "16");
@@ -228,7 +234,7 @@ TEST(StrengthLevel, MeanLossAgainstADeeperSearchRisesAsTheLevelFalls) {
     }
     return std::max(0.0, pos.expected - at->second);
   };
-  const int LEVELS[] = {1350, 1950, 2350};
+  const int LEVELS[] = {1350, 1650, 2350};
   double loss[3] = {};
   for (int l = 0; l < 3; ++l) {
     FULL_ENGINE engine;
@@ -237,8 +243,9 @@ TEST(StrengthLevel, MeanLossAgainstADeeperSearchRisesAsTheLevelFalls) {
     set(engine, engine_option::ELO, std::to_string(LEVELS[l]));
     engine.new_game();
     int count = 0;
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < PASSES; ++pass) {
       for (POSITION& pos : positions) {
+        set(engine, engine_option::CLEAR_HASH, "");
         SEARCH_TASK task;
         task.m_root = pos.root;
         SEARCH_LIMITS limits;

@@ -73,6 +73,10 @@ for f in "$here"/seeds/training/*.txt; do [ -e "$f" ] && put training_line "$(ba
 for f in "$here"/seeds/record/*; do [ -e "$f" ] && put training_record "$(basename "$f")" <"$f"; done
 # The data generator's state files: with settings, and one of a file written before they were kept.
 for f in "$here"/seeds/state/*.txt; do [ -e "$f" ] && put record_state "$(basename "$f" .txt)" <"$f"; done
+# Position lists: the EPD files whole, and the first lines of the opening sets.
+for f in "$data"/epd/*.epd "$src"/bench/openings/*.epd; do
+  [ -e "$f" ] && head -n 40 "$f" | put position_list "$(basename "$f" .epd)"
+done
 
 # Network files: the test nets whole, their headers alone and with a few weights (the harness
 # stretches a short body to the size its header asks for).

@@ -208,6 +208,51 @@ TEST(Train, NetFileLayout) {
   EXPECT_FALSE(full::NNUE_NET::from_bytes(bad.data(), bad.size(), error));
 }
 
+// Nets of the shapes the trainer builds (buckets, a wide layer, CReLU), written as the trainer writes
+// them, evaluate in the engine as in the trainer's float pass of the file's weights, up to the
+// integer pass's truncations, on positions of every bucket. The weights are scaled up from the
+// seeded start so that accumulators reach the clipped region and outputs are hundreds of cp.
+TEST(Train, WrittenNetsEvaluateInTheEngineAsInTheTrainer) {
+  // The piece count of each, and its bucket of 8: (pieces - 2) / 4.
+  const char* const fens[] = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",             // 32, bucket 7
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",  // 32, 7
+      "r1bqk2r/ppp2ppp/2n2n2/4p3/2B1P3/5N2/PPP2PPP/RNBQK2R w KQkq - 0 6",      // 27, 6
+      "rn2k2r/pp3ppp/2p5/8/8/2P5/PP3PPP/RN2K2R w KQkq - 0 12",                 // 20, 4
+      "4rrk1/pp3ppp/8/8/8/8/PP3PPP/4RRK1 b - - 0 30",                          // 16, 3
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 b - - 0 1",                             // 10, 2
+      "6k1/5ppp/8/8/8/8/5PPP/3Q2K1 w - - 0 1",                                 // 9, 1
+      "8/5k2/8/3p4/3P4/8/4K3/8 b - - 0 1",                                     // 4, 0
+      "8/8/4k3/8/2K5/3R4/8/8 w - - 0 1",                                       // 3, 0
+  };
+
+  const NET_SHAPE shapes[] = {{32, 8, ACTIVATION::SCRELU}, {512, 8, ACTIVATION::SCRELU}, {16, 4, ACTIVATION::CRELU}};
+  for (const NET_SHAPE& shape : shapes) {
+    SCOPED_TRACE("hidden " + std::to_string(shape.m_hidden) + ", " + std::to_string(shape.m_buckets) + " buckets");
+    NETWORK net(shape);
+    std::uint64_t rng = 11;
+    net.initialise(rng);
+    for (std::size_t i = 0; i < net.m_params.size(); ++i) net.m_params[i] *= i < net.out_weight_offset() ? 8.0f : 40.0f;
+    net.clip();
+    const std::vector<std::uint8_t> bytes = zk_tools::QUANTISED_NET::from_float(net).file_bytes();
+    std::string error;
+    const std::unique_ptr<full::NNUE_NET> engine = full::NNUE_NET::from_bytes(bytes.data(), bytes.size(), error);
+    ASSERT_TRUE(engine) << error;
+    EXPECT_EQ(engine->buckets(), static_cast<unsigned>(shape.m_buckets));
+    EXPECT_EQ(engine->hidden(), static_cast<unsigned>(shape.m_hidden));
+    NETWORK file_net;
+    ASSERT_TRUE(zk_tools::dequantise(*engine, file_net, error)) << error;
+    std::vector<std::int16_t> scratch(2 * engine->hidden());
+    double spread = 0;
+    for (const char* fen : fens) {
+      const double reference = zk_tools::evaluate_float(file_net, features_of(fen));
+      EXPECT_NEAR(engine->evaluate(board_of(fen), scratch.data()), reference, 2.0) << fen;
+      spread += std::fabs(reference);
+    }
+    EXPECT_GE(spread / (sizeof fens / sizeof *fens), 100.0);
+  }
+}
+
 // A histogram whose results follow sigmoid(score / 200) exactly fits s = 200.
 TEST(Train, ScaleFitFindsTheScaleOfTheData) {
   std::vector<std::uint32_t> histogram(65536 * 3, 0);
@@ -314,6 +359,7 @@ TEST_F(TrainRun, ShortRunLowersTheHeldOutLoss) {
 // Same seed: same bytes, on one thread or three, with either kernel build; two epochs in one
 // run equal one epoch, a checkpoint, and one more epoch resumed from it.
 TEST_F(TrainRun, ReproducibleAndResumable) {
+  m_settings.m_shape.m_buckets = 8;  // several output layers, each with its own gradient and rounding
   const std::vector<std::uint8_t> whole = train(3, true, "whole");
   EXPECT_EQ(train(1, false, "again"), whole);
   train(2, true, "split", 1);

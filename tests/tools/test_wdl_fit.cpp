@@ -79,7 +79,7 @@ TEST(WdlFit, RecoversAKnownModelFromItsGames) {
     s.m_outcome = u < w ? 1 : u < w + l ? -1 : 0;
     samples.push_back(s);
   }
-  const full::WDL_MODEL fitted(wdl_fit::fit(samples, full::WDL_MODEL::PROVISIONAL, 2500));
+  const full::WDL_MODEL fitted(wdl_fit::fit(samples, full::WDL_MODEL::FITTED, 2500));
   EXPECT_LT(wdl_fit::log_loss(samples, fitted), wdl_fit::log_loss(samples, full::WDL_MODEL()));
   EXPECT_LE(wdl_fit::log_loss(samples, fitted), wdl_fit::log_loss(samples, truth) + 1e-3);
   for (int m : {15, 30, 45, 58, 78}) {

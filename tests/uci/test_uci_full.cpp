@@ -82,21 +82,21 @@ TEST(UciFull, LimitStrengthPlaysTheLevelOfUciElo) {
   const std::string fen = "position fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
   const auto deepest_and_lines = [&](const std::string& go, std::string& best) {
     EXPECT_TRUE(uci.engine.send_all({fen, go}));
-    if (go == "go infinite") {
-      EXPECT_TRUE(uci.engine.send_all({"isready"}));
-    }
+    // An infinite search is stopped once it has shown an iteration: a stop before the first one
+    // ends may answer without any line to compare with.
+    bool stop_due = go == "go infinite";
     std::vector<std::string> lines;
     std::string line;
     int deepest = 0, multipv = 0;
     std::vector<std::string> firsts;
     for (;;) {
       EXPECT_TRUE(uci.engine.read_line(line, 20000));
-      if (line == "readyok") {
-        EXPECT_TRUE(uci.engine.send("stop"));
-        continue;
-      }
       if (starts_with(line, "bestmove")) break;
       if (!starts_with(line, "info depth ")) continue;
+      if (stop_due) {
+        EXPECT_TRUE(uci.engine.send("stop"));
+        stop_due = false;
+      }
       const int depth = std::stoi(value_of(line, "depth"));
       if (depth > deepest) firsts.clear();
       deepest = std::max(deepest, depth);
@@ -120,7 +120,7 @@ TEST(UciFull, LimitStrengthPlaysTheLevelOfUciElo) {
   EXPECT_LE(depth, lowest.m_max_depth);
   std::tie(depth, lines) = deepest_and_lines("go infinite", best);
   EXPECT_EQ(lines, 0);
-  for (const char* option : {"setoption name UCI_LimitStrength value false", "setoption name UCI_Elo value 2550"}) {
+  for (const char* option : {"setoption name UCI_LimitStrength value false", "setoption name UCI_Elo value 2600"}) {
     EXPECT_EQ(uci.exchange({"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1350", option}),
               std::vector<std::string>{});
     std::tie(depth, lines) = deepest_and_lines("go depth 7", best);

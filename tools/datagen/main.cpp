@@ -6,6 +6,9 @@
 //                   [--evalfile NET] [--frc PERCENT]
 //   zelkora-datagen --to-text RECORDS [TEXT]
 //   zelkora-datagen --to-records TEXT RECORDS --run ID
+//   zelkora-datagen openings --out FILE [--count N] [--seed N] [--threads N] [--nodes N]
+//                   [--hard-nodes N] [--opening-cp CP] [--verify-nodes N] [--level-cp CP]
+//                   [--exclude LIST] [--hash MB] [--evalfile NET]
 //
 // Generating (tools/datagen/self_play.h):
 // - records (the default): the 32-byte training records (tools/common/training_record.h) of every
@@ -28,11 +31,20 @@
 // Converting (tools/datagen/record_convert.h): --to-text writes a record file as "FEN | score |
 // result" lines (to standard output without TEXT); --to-records reads such lines into records of
 // run ID. Both refuse bad input with the offending record or line number.
+//
+// Openings (tools/datagen/match_openings.h): `openings` writes --count (240) match openings, one
+// FEN line each, made as the records' games open for --seed (1): the start position plus 8 to 10
+// random plies checked by the games' first search (--nodes 5000, --hard-nodes, --opening-cp 400),
+// then kept when a search at --verify-nodes (100000) scores them within +-(--level-cp) (60) cp,
+// and when no opening kept before nor any position of the list --exclude is the same; --evalfile
+// as for the games.
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <thread>
 
+#include "tools/datagen/match_openings.h"
 #include "tools/datagen/record_convert.h"
 #include "tools/datagen/self_play.h"
 
@@ -44,13 +56,50 @@ int usage() {
                "                       [--games N] [--positions N] [--seconds S] [--hash MB]\n"
                "                       [--evalfile NET] [--frc PERCENT]\n"
                "       zelkora-datagen --to-text RECORDS [TEXT]\n"
-               "       zelkora-datagen --to-records TEXT RECORDS --run ID\n";
+               "       zelkora-datagen --to-records TEXT RECORDS --run ID\n"
+               "       zelkora-datagen openings --out FILE [--count N] [--seed N] [--threads N] [--nodes N]\n"
+               "                       [--hard-nodes N] [--opening-cp CP] [--verify-nodes N] [--level-cp CP]\n"
+               "                       [--exclude LIST] [--hash MB] [--evalfile NET]\n";
   return 2;
+}
+
+// A whole decimal number in [low, high], or false.
+bool number_in(const std::string& text, long long low, long long high, long long& value) {
+  char* end = nullptr;
+  value = std::strtoll(text.c_str(), &end, 10);
+  return !text.empty() && !*end && value >= low && value <= high;
+}
+
+int openings(int argc, char** argv) {
+  zk_tools::OPENINGS_OPTIONS options;
+  options.m_threads = static_cast<int>(std::thread::hardware_concurrency());
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (i + 1 >= argc) return usage();
+    const std::string v = argv[++i];
+    long long n = 0;
+    if (a == "--out") options.m_out = v;
+    else if (a == "--exclude") options.m_exclude = v;
+    else if (a == "--evalfile" && !v.empty()) options.m_evalfile = v;
+    else if (a == "--count" && number_in(v, 1, 1000000, n)) options.m_count = static_cast<std::uint64_t>(n);
+    else if (a == "--seed" && number_in(v, 0, INT64_MAX, n)) options.m_seed = static_cast<std::uint64_t>(n);
+    else if (a == "--threads" && number_in(v, 1, 1024, n)) options.m_threads = static_cast<int>(n);
+    else if (a == "--nodes" && number_in(v, 1, INT64_MAX, n)) options.m_nodes = static_cast<std::uint64_t>(n);
+    else if (a == "--hard-nodes" && number_in(v, 0, INT64_MAX, n)) options.m_hard_nodes = static_cast<std::uint64_t>(n);
+    else if (a == "--opening-cp" && number_in(v, 0, 30000, n)) options.m_opening_cp = static_cast<int>(n);
+    else if (a == "--verify-nodes" && number_in(v, 1, INT64_MAX, n)) options.m_verify_nodes = static_cast<std::uint64_t>(n);
+    else if (a == "--level-cp" && number_in(v, 0, 30000, n)) options.m_level_cp = static_cast<int>(n);
+    else if (a == "--hash" && number_in(v, 1, 65536, n)) options.m_hash_mb = static_cast<int>(n);
+    else return usage();
+  }
+  if (options.m_out.empty()) return usage();
+  return zk_tools::run_openings(options, std::cerr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "openings") return openings(argc, argv);
   if (argc >= 3 && std::string(argv[1]) == "--to-text") {
     if (argc > 4) return usage();
     return zk_tools::records_to_text_file(argv[2], argc == 4 ? argv[3] : "", std::cerr) ? 0 : 1;

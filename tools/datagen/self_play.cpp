@@ -107,58 +107,189 @@ int next_halfmove(const BOARD& board, MOVE m, int halfmove) {
   return resets ? 0 : halfmove + 1;
 }
 
+// How every move of a game is searched and its score read.
+struct MOVE_SEARCH {
+  std::uint64_t m_soft_nodes = 0;  // no new iteration once a search has spent this many; 0: none
+  std::uint64_t m_hard_nodes = 0;  // the search stops inside an iteration here
+  // true: the score is that of the last completed iteration (principal line), and a search that
+  // completes none loses the game; false: that of the last report of any kind, 0 without one.
+  bool m_completed_only = true;
+};
+
+// A search's answer and score (side to move; a mate as +-MATE_SCORE).
+constexpr int MATE_SCORE = 30000;
+struct SEARCHED {
+  MOVE m_move{};
+  bool m_reported = false;
+  bool m_mate = false;
+  int m_score = 0;
+};
+
+SEARCHED search_move(ENGINE& engine, const SEARCH_TASK& task, const MOVE_SEARCH& how, std::atomic<bool>* stop) {
+  std::atomic<bool> search_stop{false};
+  SEARCH_LIMITS limits;
+  limits.m_nodes = how.m_hard_nodes;
+  limits.m_stop = &search_stop;
+  SEARCH_REPORT last;
+  bool reported = false;
+  const SEARCH_RESULT answer = engine.search(task, limits, [&](const SEARCH_REPORT& r) {
+    if (stop && stop->load()) search_stop = true;
+    if (how.m_completed_only && (!r.m_complete || r.m_multipv > 1)) return;
+    last = r;
+    reported = true;
+    if (how.m_soft_nodes && r.m_complete && r.m_multipv <= 1 && r.m_nodes >= how.m_soft_nodes) search_stop = true;
+  });
+  SEARCHED out;
+  out.m_move = answer.m_move;
+  out.m_reported = reported;
+  out.m_mate = reported && last.m_mate != 0;
+  out.m_score = !reported ? 0 : out.m_mate ? (last.m_mate > 0 ? MATE_SCORE : -MATE_SCORE) : last.score_cp();
+  return out;
+}
+
+// A position of a game as its search saw it, before the move chosen is played.
+struct PLY_SEEN {
+  const BOARD& m_board;
+  MOVE m_move;
+  int m_ply;          // counted from the position the game was played from
+  int m_halfmove;     // the half-move clock there
+  bool m_mate;
+  int m_score;        // side to move's view
+  int m_white_score;  // White's
+};
+
+// How a game played by play_on ended: by the rules or an adjudication (m_result White's score), cut
+// off by the caller's on_ply, or lost (stopped, or a search gave no legal answer or, with
+// m_completed_only, no score): a lost game is not to be written.
+enum class GAME_END { OVER, CUT, LOST };
+
+// The one game loop: plays the game from board (a new game for the engine, no history, half-move
+// clock 0) until it ends by the rules or an adjudication, searching every move as `how` says.
+// on_ply(const PLY_SEEN&) sees each position searched, before the adjudication looks at its score,
+// and ends the game there (CUT) by returning false. plies: the moves played.
+template <class ON_PLY>
+GAME_END play_on(ENGINE& engine, BOARD board, const MOVE_SEARCH& how, std::atomic<bool>* stop, ON_PLY&& on_ply,
+                 double& result, int& plies) {
+  engine.new_game();
+  SEARCH_TASK task;
+  task.m_halfmove_clock = 0;
+  ADJUDICATOR adjudicator;
+  plies = 0;
+  for (int ply = 0;; ++ply) {
+    const MOVE_MAKER legal(board);
+    result = game_over(board, legal, task, ply);
+    if (result >= 0) return GAME_END::OVER;
+
+    task.m_root = board;
+    const SEARCHED s = search_move(engine, task, how, stop);
+    if (stop && stop->load()) return GAME_END::LOST;
+    const unsigned index = legal.index_of(s.m_move);
+    if (index == legal.m_count || (how.m_completed_only && !s.m_reported)) return GAME_END::LOST;
+
+    const int white_score = board.m_color == L ? s.m_score : -s.m_score;
+    if (!on_ply(PLY_SEEN{board, s.m_move, ply, task.m_halfmove_clock, s.m_mate, s.m_score, white_score}))
+      return GAME_END::CUT;
+    result = adjudicator.update(white_score, ply);
+    if (result >= 0) return GAME_END::OVER;
+
+    task.m_halfmove_clock = next_halfmove(board, s.m_move, task.m_halfmove_clock);
+    task.m_history.push_back(board);
+    board = legal.board(index);
+    plies = ply + 1;
+  }
+}
+
+RNG game_rng(std::uint64_t seed, std::uint64_t n) {
+  return RNG{seed * 0xD1B54A32D192ED03ULL ^ (n + 1) * 0x8CB92BA72F3D8DD7ULL};
+}
+
+MOVE_SEARCH scored_move_search(const SCORED_GAME_LIMITS& limits) {
+  MOVE_SEARCH how;
+  how.m_soft_nodes = limits.m_soft_nodes;
+  how.m_hard_nodes = limits.m_hard_nodes ? limits.m_hard_nodes : 4 * limits.m_soft_nodes;
+  how.m_completed_only = true;
+  return how;
+}
+
+// play_scored_game; with opening, its opening alone: the first search that accepts an opening cuts
+// the game there and fills *opening (the game's m_complete then, no positions).
+SCORED_GAME scored_game(ENGINE& engine, std::uint64_t seed, std::uint64_t n, const SCORED_GAME_LIMITS& limits,
+                        std::atomic<bool>* stop, SCORED_OPENING* opening) {
+  SCORED_GAME game;
+  RNG rng = game_rng(seed, n);
+  const MOVE_SEARCH how = scored_move_search(limits);
+  // Whether the game starts from a Chess960 position: a stream of its own, so that the openings'
+  // stream stays the same.
+  bool chess960 = false;
+  if (limits.m_chess960_percent > 0) {
+    RNG pick{rng.m_state ^ 0x6A09E667F3BCC909ULL};
+    chess960 = static_cast<int>(pick.below(100)) < limits.m_chess960_percent;
+  }
+
+  for (;;) {
+    int opening_plies = 0;
+    const BOARD start = random_opening(rng, opening_plies, chess960);
+    game.m_positions.clear();
+    bool dropped = false;
+    double result = -1;
+    int plies = 0;
+    const GAME_END end = play_on(engine, start, how, stop, [&](const PLY_SEEN& p) {
+      // The first search checks the opening: one far from level is played no further.
+      if (p.m_ply == 0 && (p.m_mate || std::abs(p.m_score) > limits.m_opening_cp)) {
+        dropped = true;
+        return false;
+      }
+      if (p.m_ply == 0 && opening) {
+        *opening = SCORED_OPENING{start, opening_plies, p.m_score, game.m_openings_dropped, true};
+        return false;
+      }
+      const MOVE m = p.m_move;
+      const BOARD& board = p.m_board;
+      const bool pawn = board.ally_piece_bb(P)[m.from()];
+      const bool capture = board.enemy_bb()[m.to()] || (pawn && m.from().col() != m.to().col());
+      const bool promotion = pawn && m.to().row() == 7;
+      if (!p.m_mate && !capture && !promotion && !board.king_attacked()) {
+        const int game_ply = opening_plies + p.m_ply;
+        game.m_positions.push_back(SCORED_POSITION{board, p.m_white_score, 1 + game_ply / 2, p.m_halfmove});
+      }
+      return true;
+    }, result, plies);
+    if (end == GAME_END::LOST) return game;
+    if (dropped) {
+      game.m_openings_dropped += 1;
+      continue;
+    }
+    game.m_plies = opening_plies + plies;
+    game.m_result = end == GAME_END::OVER ? result : 0.5;
+    game.m_complete = true;
+    return game;
+  }
+}
+
 }  // namespace
 
 GAME_RECORD play_game(ENGINE& engine, std::uint64_t seed, std::uint64_t n, std::uint64_t nodes, int keep,
                       std::atomic<bool>* stop) {
   GAME_RECORD record;
-  RNG rng{seed * 0xD1B54A32D192ED03ULL ^ (n + 1) * 0x8CB92BA72F3D8DD7ULL};
+  RNG rng = game_rng(seed, n);
 
   // 1. The opening.
   int opening_plies = 0;
-  BOARD board = random_opening(rng, opening_plies);
+  const BOARD opening = random_opening(rng, opening_plies);
 
-  // 2. The game.
-  engine.new_game();
-  SEARCH_TASK task;
-  task.m_halfmove_clock = 0;
+  // 2. The game: every search at a fixed node budget, its score the last report's.
+  MOVE_SEARCH how;
+  how.m_hard_nodes = nodes;
+  how.m_completed_only = false;
   std::vector<BOARD> candidates;
   bool mate_seen = false;
-  ADJUDICATOR adjudicator;
   double result = -1;
-  for (int ply = 0;; ++ply) {
-    const MOVE_MAKER legal(board);
-    result = game_over(board, legal, task, ply);
-    if (result >= 0) break;
-
-    task.m_root = board;
-    SEARCH_LIMITS limits;
-    limits.m_nodes = nodes;
-    limits.m_stop = stop;
-    SEARCH_REPORT last;
-    bool reported = false;
-    const SEARCH_RESULT answer = engine.search(task, limits, [&](const SEARCH_REPORT& r) {
-      last = r;
-      reported = true;
-    });
-    if (stop && stop->load()) return record;
-    const unsigned index = legal.index_of(answer.m_move);
-    if (index == legal.m_count) return record;  // no legal answer: the game is not kept
-
-    const bool mate = reported && last.m_mate != 0;
-    const int score = reported ? (mate ? (last.m_mate > 0 ? 30000 : -30000) : last.score_cp()) : 0;
-    if (mate) mate_seen = true;
-    if (!mate_seen) candidates.push_back(board);
-
-    const int white_score = board.m_color == L ? score : -score;
-    result = adjudicator.update(white_score, ply);
-    if (result >= 0) break;
-
-    task.m_halfmove_clock = next_halfmove(board, answer.m_move, task.m_halfmove_clock);
-    task.m_history.push_back(board);
-    board = legal.board(index);
-    record.m_plies = ply + 1;
-  }
+  const GAME_END end = play_on(engine, opening, how, stop, [&](const PLY_SEEN& p) {
+    if (p.m_mate) mate_seen = true;
+    if (!mate_seen) candidates.push_back(p.m_board);
+    return true;
+  }, result, record.m_plies);
+  if (end != GAME_END::OVER) return record;
 
   // 3. Up to `keep` of the candidates at random, in game order, each replaced by its quiet leaf.
   const unsigned take = std::min<unsigned>(static_cast<unsigned>(keep), static_cast<unsigned>(candidates.size()));
@@ -183,88 +314,32 @@ GAME_RECORD play_game(ENGINE& engine, std::uint64_t seed, std::uint64_t n, std::
   return record;
 }
 
-SCORED_GAME play_scored_game(ENGINE& engine, std::uint64_t seed, std::uint64_t n, const SCORED_GAME_LIMITS& limits_in,
+SCORED_GAME play_scored_game(ENGINE& engine, std::uint64_t seed, std::uint64_t n, const SCORED_GAME_LIMITS& limits,
                              std::atomic<bool>* stop) {
-  SCORED_GAME game;
-  RNG rng{seed * 0xD1B54A32D192ED03ULL ^ (n + 1) * 0x8CB92BA72F3D8DD7ULL};
-  const std::uint64_t hard = limits_in.m_hard_nodes ? limits_in.m_hard_nodes : 4 * limits_in.m_soft_nodes;
-  std::atomic<bool> search_stop{false};
-  // Whether the game starts from a Chess960 position: a stream of its own, so that the openings'
-  // stream stays the same.
-  bool chess960 = false;
-  if (limits_in.m_chess960_percent > 0) {
-    RNG pick{rng.m_state ^ 0x6A09E667F3BCC909ULL};
-    chess960 = static_cast<int>(pick.below(100)) < limits_in.m_chess960_percent;
-  }
+  return scored_game(engine, seed, n, limits, stop, nullptr);
+}
 
-  for (;;) {
-    int opening_plies = 0;
-    BOARD board = random_opening(rng, opening_plies, chess960);
-    engine.new_game();
-    SEARCH_TASK task;
-    task.m_halfmove_clock = 0;
-    ADJUDICATOR adjudicator;
-    game.m_positions.clear();
-    double result = -1;
-    bool dropped = false;
-    for (int ply = 0;; ++ply) {
-      const MOVE_MAKER legal(board);
-      result = game_over(board, legal, task, ply);
-      if (result >= 0) break;
+SCORED_OPENING scored_game_opening(ENGINE& engine, std::uint64_t seed, std::uint64_t n,
+                                   const SCORED_GAME_LIMITS& limits, std::atomic<bool>* stop) {
+  SCORED_OPENING opening;
+  scored_game(engine, seed, n, limits, stop, &opening);
+  return opening;
+}
 
-      // One search: a new iteration starts only while fewer than the soft limit's nodes are spent.
-      task.m_root = board;
-      SEARCH_LIMITS limits;
-      limits.m_nodes = hard;
-      limits.m_stop = &search_stop;
-      search_stop = false;
-      SEARCH_REPORT last;
-      bool reported = false;
-      const SEARCH_RESULT answer = engine.search(task, limits, [&](const SEARCH_REPORT& r) {
-        if (!r.m_complete || r.m_multipv > 1) return;
-        last = r;
-        reported = true;
-        if (r.m_nodes >= limits_in.m_soft_nodes || (stop && stop->load())) search_stop = true;
-      });
-      if (stop && stop->load()) return game;
-      const unsigned index = legal.index_of(answer.m_move);
-      if (index == legal.m_count || !reported) return game;  // no legal answer: the game is not kept
-
-      const bool mate = last.m_mate != 0;
-      const int score = mate ? (last.m_mate > 0 ? 30000 : -30000) : last.score_cp();
-      const int white_score = board.m_color == L ? score : -score;
-      // The first search checks the opening: one far from level is played no further.
-      if (ply == 0 && (mate || std::abs(score) > limits_in.m_opening_cp)) {
-        dropped = true;
-        break;
-      }
-
-      const MOVE m = answer.m_move;
-      const bool pawn = board.ally_piece_bb(P)[m.from()];
-      const bool capture = board.enemy_bb()[m.to()] || (pawn && m.from().col() != m.to().col());
-      const bool promotion = pawn && m.to().row() == 7;
-      if (!mate && !capture && !promotion && !board.king_attacked()) {
-        const int game_ply = opening_plies + ply;
-        game.m_positions.push_back(
-            SCORED_POSITION{board, white_score, 1 + game_ply / 2, task.m_halfmove_clock});
-      }
-
-      result = adjudicator.update(white_score, ply);
-      if (result >= 0) break;
-
-      task.m_halfmove_clock = next_halfmove(board, m, task.m_halfmove_clock);
-      task.m_history.push_back(board);
-      board = legal.board(index);
-      game.m_plies = opening_plies + ply + 1;
-    }
-    if (dropped) {
-      game.m_openings_dropped += 1;
-      continue;
-    }
-    game.m_result = result;
-    game.m_complete = true;
-    return game;
-  }
+bool first_search_score(ENGINE& engine, const BOARD& board, std::uint64_t soft_nodes, std::uint64_t hard_nodes,
+                        std::atomic<bool>* stop, int& score, bool& mate) {
+  SCORED_GAME_LIMITS limits;
+  limits.m_soft_nodes = soft_nodes;
+  limits.m_hard_nodes = hard_nodes;
+  engine.new_game();
+  SEARCH_TASK task;
+  task.m_root = board;
+  const SEARCHED s = search_move(engine, task, scored_move_search(limits), stop);
+  const MOVE_MAKER legal(board);
+  if ((stop && stop->load()) || !s.m_reported || legal.index_of(s.m_move) == legal.m_count) return false;
+  score = s.m_score;
+  mate = s.m_mate;
+  return true;
 }
 
 namespace {

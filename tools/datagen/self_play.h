@@ -89,6 +89,25 @@ struct SCORED_GAME_LIMITS {
 SCORED_GAME play_scored_game(ENGINE& engine, std::uint64_t seed, std::uint64_t n, const SCORED_GAME_LIMITS& limits,
                              std::atomic<bool>* stop);
 
+// The opening play_scored_game plays game n of a seed from (the first of its stream that the game's
+// first search accepts), with that search's score, side to move's view; the game goes no further.
+// m_found is false only when stopped or when a search answered nothing.
+struct SCORED_OPENING {
+  BOARD m_board;
+  int m_plies = 0;             // the random plies
+  int m_score = 0;             // centipawns, side to move
+  int m_openings_dropped = 0;  // openings refused before this one
+  bool m_found = false;
+};
+SCORED_OPENING scored_game_opening(ENGINE& engine, std::uint64_t seed, std::uint64_t n,
+                                   const SCORED_GAME_LIMITS& limits, std::atomic<bool>* stop);
+
+// A search of board as the first of a scored game (a new game for the engine, no history, the soft
+// and hard node limits of SCORED_GAME_LIMITS; hard 0: 4 x soft): its score in centipawns, side to
+// move's view, mate true for a mate score. False when stopped or when no iteration completed.
+bool first_search_score(ENGINE& engine, const BOARD& board, std::uint64_t soft_nodes, std::uint64_t hard_nodes,
+                        std::atomic<bool>* stop, int& score, bool& mate);
+
 // RECORDS: the binary training records (tools/common/training_record.h), every scored position of
 // play_scored_game; TEXT: the tuner's lines (training_data.h), up to `keep` quiet leaves a game of
 // play_game.
