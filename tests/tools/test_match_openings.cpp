@@ -12,6 +12,7 @@
 
 #include "full/full_engine.h"
 #include "movegen/move_maker.h"
+#include "tests/full/full_test_util.h"
 #include "tools/datagen/match_openings.h"
 #include "tools/datagen/position_list.h"
 #include "tools/datagen/self_play.h"
@@ -36,13 +37,6 @@ zk_tools::OPENINGS_OPTIONS tiny_set(const std::string& path, int threads) {
   o.m_hash_mb = 1;
   o.m_report_seconds = 1000;
   return o;
-}
-
-BOARD board_of(const std::string& fen) {
-  BOARD b;
-  std::string rest;
-  EXPECT_TRUE(b.read_fen(fen, rest) && b.is_valid()) << fen;
-  return b;
 }
 
 TEST(MatchOpenings, LevelDistinctLegalAndIndependentOfThreads) {
@@ -121,9 +115,9 @@ TEST(MatchOpenings, PositionListsAndIdentities) {
       {"8/8/8/K2pP2r/8/8/8/7k w - d6 0 1", "8/8/8/K2pP2r/8/8/8/7k w - -"},
   };
   for (const CASE& c : cases) {
-    const BOARD b = board_of(c.fen);
+    const BOARD b = full_test::board_of(c.fen);
     EXPECT_EQ(zk_tools::position_identity(b), c.identity) << c.fen;
-    EXPECT_EQ(zk_tools::position_key(b), zk_tools::position_key(board_of(c.identity))) << c.fen;
+    EXPECT_EQ(zk_tools::position_key(b), zk_tools::position_key(full_test::board_of(c.identity))) << c.fen;
   }
 
   // A bad line is named by its number; lines of nothing and comments are no positions.

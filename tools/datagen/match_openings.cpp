@@ -6,16 +6,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <ostream>
 #include <set>
 #include <thread>
 #include <vector>
 
-#include "full/embedded_net.h"
 #include "full/full_engine.h"
-#include "full/nnue.h"
+#include "tools/datagen/evaluation_choice.h"
 #include "tools/datagen/position_list.h"
 #include "tools/datagen/self_play.h"
 
@@ -66,21 +64,15 @@ int run_openings(const OPENINGS_OPTIONS& options, std::ostream& err) {
     for (const BOARD& b : boards) excluded.add(b);
     err << "openings: " << boards.size() << " positions of " << options.m_exclude << " are not to be repeated\n";
   }
-  // What evaluates: the network file given, else the build's network or hand-written evaluation.
-  std::unique_ptr<full::NNUE_NET> file_net;
-  if (!options.m_evalfile.empty()) {
+  EVALUATION_CHOICE choice;
+  {
     std::string error;
-    file_net = full::NNUE_NET::from_file(options.m_evalfile, error);
-    if (!file_net) {
+    if (!choose_evaluation(options.m_evalfile, choice, error)) {
       err << "openings: network " << options.m_evalfile << ": " << error << "\n";
       return 1;
     }
   }
-  const full::NNUE_NET* net = file_net ? file_net.get() : full::embedded_network();
-  err << "openings: evaluation: "
-      << (!net ? "hand-written"
-               : "network " + net->describe() + (file_net ? ", from " + options.m_evalfile : ", embedded in the build"))
-      << "\n";
+  err << "openings: evaluation: " << choice.m_description << choice.m_source << "\n";
   const std::uint64_t max_candidates = options.m_max_candidates ? options.m_max_candidates : 100 * options.m_count + 1000;
 
   SCORED_GAME_LIMITS check;
@@ -95,13 +87,10 @@ int run_openings(const OPENINGS_OPTIONS& options, std::ostream& err) {
   std::string evaluation_error;
   auto worker = [&]() {
     full::FULL_ENGINE engine;
-    std::string message;
-    engine.set_option("Hash", std::to_string(options.m_hash_mb), message);
-    if (file_net) engine.set_option("EvalFile", options.m_evalfile, message);
-    // Every worker evaluates with the network named above (the file could change in between).
-    if ((net != nullptr) != (engine.net() != nullptr) || (net && engine.net()->hash() != net->hash())) {
+    const std::string problem = set_up_worker_engine(engine, options.m_hash_mb, options.m_evalfile, choice);
+    if (!problem.empty()) {
       std::lock_guard<std::mutex> guard(lock);
-      evaluation_error = message.empty() ? "not the network named" : message;
+      evaluation_error = problem;
       stop = true;
       return;
     }

@@ -12,14 +12,13 @@
 #include <sstream>
 #include <thread>
 
-#include "full/embedded_net.h"
 #include "full/evaluate.h"
 #include "full/full_engine.h"
-#include "full/nnue.h"
 #include "movegen/move_maker.h"
 #include "tools/common/training_data.h"
 #include "tools/common/training_record.h"
 #include "tools/datagen/chess960_start.h"
+#include "tools/datagen/evaluation_choice.h"
 #include "tools/datagen/record_file.h"
 #include "tools/datagen/quiet_leaf.h"
 
@@ -420,28 +419,15 @@ int run_datagen(const DATAGEN_OPTIONS& options, std::ostream& err) {
     err << "datagen: the Chess960 share is a percentage of the games of a records run\n";
     return 1;
   }
-  // What evaluates: the network file given, else the build's network or hand-written evaluation.
-  std::uint64_t net_hash = 0;
-  std::string evaluation;
-  if (!options.m_evalfile.empty()) {
+  EVALUATION_CHOICE choice;
+  {
     std::string error;
-    const std::unique_ptr<full::NNUE_NET> net = full::NNUE_NET::from_file(options.m_evalfile, error);
-    if (!net) {
+    if (!choose_evaluation(options.m_evalfile, choice, error)) {
       err << "datagen: network " << options.m_evalfile << ": " << error << "\n";
       return 1;
     }
-    net_hash = net->hash();
-    evaluation = "network " + net->describe();
-    err << "datagen: evaluation: " << evaluation << ", from " << options.m_evalfile << "\n";
-  } else if (const full::NNUE_NET* embedded = full::embedded_network()) {
-    net_hash = embedded->hash();
-    evaluation = "network " + embedded->describe();
-    err << "datagen: evaluation: " << evaluation << ", embedded in the build\n";
-  } else {
-    evaluation = "hand-written";
-    err << "datagen: evaluation: hand-written\n";
   }
-  const bool network = !options.m_evalfile.empty() || full::embedded_network();
+  err << "datagen: evaluation: " << choice.m_description << choice.m_source << "\n";
 
   std::uint64_t first_game = 0, start_positions = 0;
   std::FILE* file = nullptr;
@@ -452,7 +438,7 @@ int run_datagen(const DATAGEN_OPTIONS& options, std::ostream& err) {
       err << "datagen: " << error << "\n";
       return 1;
     }
-    const std::map<std::string, std::string> settings = run_settings(options, evaluation);
+    const std::map<std::string, std::string> settings = run_settings(options, choice.m_description);
     if (record_file.settings().empty()) {
       if (record_file.positions())
         err << "datagen: " << options.m_out
@@ -519,13 +505,10 @@ int run_datagen(const DATAGEN_OPTIONS& options, std::ostream& err) {
 
   auto worker = [&]() {
     full::FULL_ENGINE engine;
-    std::string message;
-    engine.set_option("Hash", std::to_string(options.m_hash_mb), message);
-    if (!options.m_evalfile.empty()) engine.set_option("EvalFile", options.m_evalfile, message);
-    // Every worker evaluates with the network checked above (the file could change in between).
-    if (network != (engine.net() != nullptr) || (network && engine.net()->hash() != net_hash)) {
+    const std::string problem = set_up_worker_engine(engine, options.m_hash_mb, options.m_evalfile, choice);
+    if (!problem.empty()) {
       std::lock_guard<std::mutex> guard(write_lock);
-      evaluation_error = message.empty() ? "not the network checked" : message;
+      evaluation_error = problem;
       stop = true;
       return;
     }
