@@ -4,8 +4,8 @@ expected score of the moves it plays (judged by a deeper search of the same engi
 ?!, ? and ?? (drops of at least 0.05, 0.10, 0.15, as zelkora annotate marks them) a hundred moves,
 and the time it takes to answer at 10 s + 0.1 s.
 
-  bench/levels_loss.py [--engine PATH] [--cpus LIST] [--positions N] [--depth D] [--seed S]
-                       [--openings FILE] [LEVEL ...]
+  bench/levels_loss.py [--engine PATH] [--level-engine PATH] [--cpus LIST] [--positions N]
+                       [--depth D] [--seed S] [--openings FILE] [LEVEL ...]
 
 The positions come from the match tool's openings (FILE, every one in turn), each played on by the
 engine at full strength for 0 to 40 plies (chosen by SEED) at 20,000 nodes a move, so that the set
@@ -13,7 +13,9 @@ holds openings, middlegames and endgames. Each level (1350 1500 1800 2100 2400 2
 answers every position once after ucinewgame, as in a game at 10 s + 0.1 s on an empty clock's
 first move; the judge searches the position to depth D (12) and, for every move a level played
 that is not its own choice, the position after it to depth D - 1, with UCI_ShowWDL for the
-expected scores. Prints one line a level."""
+expected scores. Prints one line a level. With --level-engine the levels are that build's (another
+net, another search) while the positions and the judge stay those of --engine, so that two builds'
+levels compare move for move on the same positions."""
 import argparse
 import os
 import random
@@ -76,6 +78,7 @@ def expected_of(lines):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--engine', default=os.path.join(HERE, '..', 'build', 'zelkora'))
+    parser.add_argument('--level-engine', help='the build whose levels play (default: --engine)')
     parser.add_argument('--cpus', default='0')
     parser.add_argument('--positions', type=int, default=60)
     parser.add_argument('--depth', type=int, default=12)
@@ -133,7 +136,8 @@ def main():
     # 3. Every level on every position.
     print('level  moves  mean drop  ?!/100  ?/100  ??/100  ms a move (mean, max)')
     for level in args.levels:
-        engine = Engine(args.engine, args.cpus, [('Hash', 64), ('UCI_LimitStrength', 'true'), ('UCI_Elo', level)])
+        engine = Engine(args.level_engine or args.engine, args.cpus,
+                        [('Hash', 64), ('UCI_LimitStrength', 'true'), ('UCI_Elo', level)])
         drops, times = [], []
         for i, pos in enumerate(positions):
             engine.send('ucinewgame')

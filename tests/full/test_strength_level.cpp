@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "book/pgn_game_reader.h"
 #include "full/full_engine.h"
 #include "full/position_key.h"
 #include "full/strength_level.h"
@@ -191,17 +194,42 @@ TEST(StrengthLevel, ALevelSearchesLittleReportsItsLinesAndRepeatsItself) {
   EXPECT_EQ(answers[0], answers[1]);
 }
 
-// Mean loss against a deeper reference search over the bench positions: the drop in expected
-// score (the WDL model) from the reference's best move to the move the level plays, judged by the
-// reference's search of the position after it. The lower the level, the larger the loss.
-// The loss flattens towards the top (under 1 % there), so the levels are spaced wider at the top:
-// 1350, 1650 and 2350 lose about 7 %, 2 % and 0.5 % here, far apart next to their noise. The
-// reference searches well past the top level's budget, and a few moves decide a level's mean, so
-// every position is searched four times by each level, each with other noise and from an empty
-// table (a table warm from the same position would make a later pass deeper than the level).
+// Positions from master and open games (a collection in the test data): from every STRIDE-th game
+// the position before one of its moves, that move's ply spread over the game by the game's number,
+// so that the set holds openings, middlegames and endgames of every kind of player, as a level
+// meets them in its games. The engine's bench positions come first.
+std::vector<BOARD> level_positions() {
+  constexpr int STRIDE = 8;
+  constexpr int FIRST_PLY = 8;
+  std::vector<BOARD> out;
+  for (const SEARCH_POSITION& p : SEARCH_POSITIONS) out.push_back(full_test::board_of(p.fen));
+  std::ifstream in(std::string(ZELKORA_TEST_DATA_DIR) + "/pgn/twic0920.pgn", std::ios::binary);
+  EXPECT_TRUE(in.good());
+  PGN_GAME_READER reader(in);
+  PGN_GAME game;
+  int index = 0;
+  for (PGN_GAME_READER::STATUS status; (status = reader.next(game)) != PGN_GAME_READER::END; ++index) {
+    const int plies = static_cast<int>(game.m_moves.size());
+    if (status != PGN_GAME_READER::GAME || index % STRIDE != 0 || plies <= FIRST_PLY) continue;
+    const int ply = FIRST_PLY + (index / STRIDE * 37) % (plies - FIRST_PLY);
+    BOARD b = game.m_start;
+    for (int i = 0; i < ply; ++i) b = full_test::after(b, game.m_moves[i]);
+    out.push_back(b);
+  }
+  return out;
+}
+
+// Mean loss against a deeper reference search: the drop in expected score (the WDL model) from
+// the reference's best move to the move the level plays, judged by the reference's search of the
+// position after it. The lower the level, the larger the loss. The loss flattens towards the top
+// (under 1 % there), so the levels are spaced wider at the top: 1350, 1650 and 2350 lose about
+// 7 %, 4 % and 1 % here. Most moves lose nothing and a few decide a level's mean (a mate one level
+// misses and another finds by luck, a tactic a shallow search sees and a deeper one misjudges), so
+// the positions are many and of every kind: the bench positions and some 280 from games, each
+// searched once by each level, from an empty table (a table warm from the same position would
+// make the search deeper than the level). The reference searches well past the top level's budget.
 TEST(StrengthLevel, MeanLossAgainstADeeperSearchRisesAsTheLevelFalls) {
   constexpr int REFERENCE_DEPTH = 14;
-  constexpr int PASSES = 4;
   const WDL_MODEL model;
   FULL_ENGINE reference;
   set(reference, "Hash", "16");
@@ -213,15 +241,16 @@ TEST(StrengthLevel, MeanLossAgainstADeeperSearchRisesAsTheLevelFalls) {
     std::map<std::uint32_t, double> after;  // reference expected score after each move judged
   };
   std::vector<POSITION> positions;
-  for (const SEARCH_POSITION& p : SEARCH_POSITIONS) {
+  for (const BOARD& root : level_positions()) {
     POSITION pos;
-    pos.root = full_test::board_of(p.fen);
+    pos.root = root;
     pos.material = full::wdl_material(pos.root);
     const full_test::OUTCOME o = full_test::search_depth(reference, pos.root, REFERENCE_DEPTH);
     pos.best = o.result.m_move;
     pos.expected = STRENGTH_LEVEL::expected(o.last.m_score, pos.material, model);
     positions.push_back(pos);
   }
+  ASSERT_GT(positions.size(), 200u);  // the games were read
   auto drop_of = [&](POSITION& pos, MOVE m) {
     if (m == pos.best) return 0.0;
     auto at = pos.after.find(m.m_word);
@@ -234,32 +263,44 @@ TEST(StrengthLevel, MeanLossAgainstADeeperSearchRisesAsTheLevelFalls) {
     }
     return std::max(0.0, pos.expected - at->second);
   };
-  const int LEVELS[] = {1350, 1650, 2350};
-  double loss[3] = {};
+  // The top level's searches cost a hundred times the others' and its gap to 1650 is the wider one:
+  // it plays one position in three, and 1650 is measured against it on those.
+  constexpr int TOP_EVERY = 3;
+  struct LEVEL {
+    int elo;
+    int every;  // the level plays one position in every
+  };
+  const LEVEL LEVELS[] = {{1350, 1}, {1650, 1}, {2350, TOP_EVERY}};
+  std::vector<double> drops[3];
   for (int l = 0; l < 3; ++l) {
     FULL_ENGINE engine;
     set(engine, "Hash", "16");
     set(engine, engine_option::LIMIT_STRENGTH, "true");
-    set(engine, engine_option::ELO, std::to_string(LEVELS[l]));
+    set(engine, engine_option::ELO, std::to_string(LEVELS[l].elo));
     engine.new_game();
-    int count = 0;
-    for (int pass = 0; pass < PASSES; ++pass) {
-      for (POSITION& pos : positions) {
-        set(engine, engine_option::CLEAR_HASH, "");
-        SEARCH_TASK task;
-        task.m_root = pos.root;
-        SEARCH_LIMITS limits;
-        const SEARCH_RESULT r = engine.search(task, limits, SEARCH_REPORT_SINK());
-        ASSERT_TRUE(full_test::is_legal_root_move(pos.root, r.m_move));
-        loss[l] += drop_of(pos, r.m_move);
-        ++count;
-      }
+    drops[l].assign(positions.size(), 0.0);
+    for (std::size_t i = 0; i < positions.size(); i += LEVELS[l].every) {
+      set(engine, engine_option::CLEAR_HASH, "");
+      SEARCH_TASK task;
+      task.m_root = positions[i].root;
+      SEARCH_LIMITS limits;
+      const SEARCH_RESULT r = engine.search(task, limits, SEARCH_REPORT_SINK());
+      ASSERT_TRUE(full_test::is_legal_root_move(task.m_root, r.m_move));
+      drops[l][i] = drop_of(positions[i], r.m_move);
     }
-    loss[l] /= count;
   }
-  std::printf("mean loss: %d %.4f, %d %.4f, %d %.4f\n", LEVELS[0], loss[0], LEVELS[1], loss[1], LEVELS[2], loss[2]);
-  EXPECT_GT(loss[0], loss[1]);
-  EXPECT_GT(loss[1], loss[2]);
+  // A level's mean drop over one position in `every` (a multiple of the level's own).
+  auto mean = [&](int l, int every) {
+    double sum = 0;
+    int count = 0;
+    for (std::size_t i = 0; i < positions.size(); i += every, ++count) sum += drops[l][i];
+    return sum / count;
+  };
+  std::printf("mean loss over %zu positions: %d %.4f, %d %.4f; over one position in %d: %d %.4f, %d %.4f\n",
+              positions.size(), LEVELS[0].elo, mean(0, 1), LEVELS[1].elo, mean(1, 1), TOP_EVERY, LEVELS[1].elo,
+              mean(1, TOP_EVERY), LEVELS[2].elo, mean(2, TOP_EVERY));
+  EXPECT_GT(mean(0, 1), mean(1, 1));
+  EXPECT_GT(mean(1, TOP_EVERY), mean(2, TOP_EVERY));
 }
 
 }  // namespace

@@ -9,21 +9,20 @@ namespace zk_tools {
 
 bool choose_evaluation(const std::string& evalfile, EVALUATION_CHOICE& choice, std::string& error) {
   choice = EVALUATION_CHOICE();
+  std::unique_ptr<full::NNUE_NET> file_net;
   if (!evalfile.empty()) {
-    const std::unique_ptr<full::NNUE_NET> net = full::NNUE_NET::from_file(evalfile, error);
-    if (!net) return false;
-    choice.m_network = true;
-    choice.m_hash = net->hash();
-    choice.m_description = "network " + net->describe();
-    choice.m_source = ", from " + evalfile;
-  } else if (const full::NNUE_NET* embedded = full::embedded_network()) {
-    choice.m_network = true;
-    choice.m_hash = embedded->hash();
-    choice.m_description = "network " + embedded->describe();
-    choice.m_source = ", embedded in the build";
-  } else {
-    choice.m_description = "hand-written";
+    file_net = full::NNUE_NET::from_file(evalfile, error);
+    if (!file_net) return false;
   }
+  const full::NNUE_NET* net = file_net ? file_net.get() : full::embedded_network();
+  if (!net) {
+    choice.m_description = "hand-written";
+    return true;
+  }
+  choice.m_network = true;
+  choice.m_hash = net->hash();
+  choice.m_description = "network " + net->describe();
+  choice.m_source = file_net ? ", from " + evalfile : ", embedded in the build";
   return true;
 }
 
