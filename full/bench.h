@@ -19,7 +19,7 @@ namespace full {
 class FULL_ENGINE;
 
 constexpr int FULL_BENCH_DEPTH = 12;
-constexpr std::uint64_t FULL_BENCH_SIGNATURE = 1395455;
+constexpr std::uint64_t FULL_BENCH_SIGNATURE = 1567091;
 
 struct BENCH_RESULT {
   bool m_evaluation_loaded = true;  // false: the network file asked for could not be used (no search ran)
