@@ -105,7 +105,9 @@ TEST(UciFull, LimitStrengthPlaysTheLevelOfUciElo) {
       firsts.push_back(value_of(line, "pv"));
     }
     best = words_of(line)[1];
-    EXPECT_NE(std::find(firsts.begin(), firsts.end(), best), firsts.end()) << line;
+    // Stopped, the answer may come from the unfinished iteration: a root move whose search ended
+    // and beat the best before it, shown in no line yet.
+    if (go != "go infinite") EXPECT_NE(std::find(firsts.begin(), firsts.end(), best), firsts.end()) << line;
     return std::make_pair(deepest, multipv);
   };
   std::string best;
