@@ -9,7 +9,7 @@ and the time it takes to answer at 10 s + 0.1 s.
 
 The positions come from the match tool's openings (FILE, every one in turn), each played on by the
 engine at full strength for 0 to 40 plies (chosen by SEED) at 20,000 nodes a move, so that the set
-holds openings, middlegames and endgames. Each level (1350 1500 1800 2100 2400 2600 by default)
+holds openings, middlegames and endgames. Each level (1350 1500 1800 2100 2400 2850 by default)
 answers every position once after ucinewgame, as in a game at 10 s + 0.1 s on an empty clock's
 first move; the judge searches the position to depth D (12) and, for every move a level played
 that is not its own choice, the position after it to depth D - 1, with UCI_ShowWDL for the
@@ -84,7 +84,7 @@ def main():
     parser.add_argument('--depth', type=int, default=12)
     parser.add_argument('--seed', type=int, default=1)
     parser.add_argument('--openings', default=os.path.join(HERE, '..', '..', 'shared', 'tools', 'match-openings.epd'))
-    parser.add_argument('levels', nargs='*', type=int, default=[1350, 1500, 1800, 2100, 2400, 2600])
+    parser.add_argument('levels', nargs='*', type=int, default=[1350, 1500, 1800, 2100, 2400, 2850])
     args = parser.parse_args()
     rng = random.Random(args.seed)
 

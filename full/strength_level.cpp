@@ -12,21 +12,24 @@ namespace {
 
 // The calibration table: the levels between two anchors are interpolated. The top anchor is the
 // engine unweakened. The node budgets come from matches against Stockfish 15.1 at 10 s + 0.1 s
-// (bench/levels_vs_stockfish.sh): a first table of 2,800 / 28,000 / 80,000 nodes at 1500 / 2100 /
-// 2400 played at about 1550, 1910 and 2135 on that scale, some 110 to 150 Elo a doubling of the
-// budget, and the budgets were moved along that slope. The noise and the cap on the drop grow as
-// the level falls, so that the lower levels spend part of their loss on plausible second-best
-// moves rather than all of it on shallow tactics; the top levels look at fewer lines, as every
-// extra line costs the search depth (from 2500 up, one line: the budget alone weakens). A level's
-// search ends at the first iteration past its budget (or earlier on the clock), so it spends
-// between one and three times the budget.
+// (bench/levels_vs_stockfish.sh), for the engine with its embedded network: each newer network
+// makes a node worth more, so the budgets first fitted with an early network (6,000 / 75,000 /
+// 400,000 at 1800 / 2100 / 2400) played some 200 Elo above their names with a later one, and were
+// moved down along the measured slope (about 120 Elo a doubling of the budget). A build without a
+// network plays its levels weaker than their names. The noise and the cap on the drop grow as the
+// level falls, so that the lower levels spend part of their loss on plausible second-best moves
+// rather than all of it on shallow tactics; the top levels look at fewer lines, as every extra
+// line costs the search depth (from 2625 up, one line: the budget alone weakens). Above the 2400
+// anchor the budget grows by a doubling every 100 Elo towards the unweakened engine, which plays
+// at about Stockfish's highest level. A level's search ends at the first iteration past its budget
+// (or earlier on the clock), so it spends between one and three times the budget.
 constexpr LEVEL_PARAMS ANCHORS[] = {
     // elo, nodes, depth cap, candidates, noise (cp), max drop
-    {1350, 700, 4, 4, 70.0, 0.20},
-    {1500, 2000, 6, 4, 50.0, 0.15},
-    {1800, 6000, 0, 4, 35.0, 0.10},
-    {2100, 75000, 0, 3, 22.0, 0.07},
-    {2400, 400000, 0, 2, 6.0, 0.025},
+    {1350, 600, 4, 4, 70.0, 0.20},
+    {1500, 1500, 6, 4, 50.0, 0.15},
+    {1800, 4500, 0, 4, 35.0, 0.10},
+    {2100, 25000, 0, 3, 22.0, 0.07},
+    {2400, 150000, 0, 2, 6.0, 0.025},
     {STRENGTH_LEVEL::MAX_ELO, 0, 0, 1, 0.0, 0.0},
 };
 constexpr int ANCHOR_COUNT = sizeof(ANCHORS) / sizeof(ANCHORS[0]);

@@ -12,7 +12,8 @@
 // - never a line whose expected score (the WDL model at the root's material) is more than
 //   m_max_drop below the best line's: the noise alone makes no move that loses far more than the
 //   level's typical loss (the level still makes the mistakes its shallow search cannot see).
-// MAX_ELO is the engine's own strength: there the level changes nothing.
+// MAX_ELO, the top of Stockfish 15.1's range, is the engine's own strength: there the level
+// changes nothing (the engine unweakened plays at about that level or above it).
 //
 // The noise is drawn from a generator seeded by the caller (the full engine mixes the root's key,
 // the searches since the last new game and its seed option), so that a search is reproducible.
@@ -38,7 +39,7 @@ struct LEVEL_PARAMS {
 class STRENGTH_LEVEL {
  public:
   static constexpr int MIN_ELO = 1350;
-  static constexpr int MAX_ELO = 2600;
+  static constexpr int MAX_ELO = 2850;
 
   // The parameters of elo (clamped to MIN_ELO .. MAX_ELO), interpolated between the anchors of
   // the calibration table (strength_level.cpp): the node budget geometrically, the rest linearly.

@@ -134,8 +134,8 @@ TEST(StrengthLevel, OptionsParseAndAreRefusedOutsideTheirRange) {
   };
   const CASE cases[] = {
       {engine_option::LIMIT_STRENGTH, "true", true}, {engine_option::LIMIT_STRENGTH, "yes", false},
-      {engine_option::ELO, "1350", true},            {engine_option::ELO, "2600", true},
-      {engine_option::ELO, "1349", false},           {engine_option::ELO, "2601", false},
+      {engine_option::ELO, "1350", true},            {engine_option::ELO, "2850", true},
+      {engine_option::ELO, "1349", false},           {engine_option::ELO, "2851", false},
       {engine_option::ELO, "-1500", false},          {engine_option::ELO, "1800x", false},
       {engine_option::ELO, "1800", true},
   };

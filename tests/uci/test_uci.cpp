@@ -90,7 +90,7 @@ TEST(Uci, HandshakeAndFirstLineHandOver) {
       "option name UCI_ShowWDL type check default false",
       "option name UCI_Chess960 type check default false",
       "option name UCI_LimitStrength type check default false",
-      "option name UCI_Elo type spin default 2600 min 1350 max 2600",
+      "option name UCI_Elo type spin default 2850 min 1350 max 2850",
   };
   {
     SCRATCH_DIR dir;
@@ -319,8 +319,8 @@ TEST(Uci, BadInputIsReportedAndIgnored) {
       {{"setoption name OwnBook value maybe"}, "must be true or false", START},
       {{"setoption name UCI_LimitStrength value 1"}, "must be true or false", START},
       {{"setoption name UCI_Elo value strong"}, "must be a number", START},
-      {{"setoption name uci_elo value 1000"}, "1000 is outside 1350..2600; 1350 is used", START},
-      {{"setoption name UCI_Elo value 99999999999999999999"}, "is outside 1350..2600; 2600 is used", START},
+      {{"setoption name uci_elo value 1000"}, "1000 is outside 1350..2850; 1350 is used", START},
+      {{"setoption name UCI_Elo value 99999999999999999999"}, "is outside 1350..2850; 2850 is used", START},
       {{"setoption name EvalFile value /no/such/dir/net.nnue"}, "no such file; keeping ", START},
       {{"setoption name EvalFile value " + std::string(ZELKORA_SOURCE_DIR) + "/tests/fixtures/nnue/crelu_16.nnue"},
        "the network 768->16x2->1 CReLU", START},

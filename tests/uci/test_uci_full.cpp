@@ -107,7 +107,9 @@ TEST(UciFull, LimitStrengthPlaysTheLevelOfUciElo) {
     best = words_of(line)[1];
     // Stopped, the answer may come from the unfinished iteration: a root move whose search ended
     // and beat the best before it, shown in no line yet.
-    if (go != "go infinite") EXPECT_NE(std::find(firsts.begin(), firsts.end(), best), firsts.end()) << line;
+    if (go != "go infinite") {
+      EXPECT_NE(std::find(firsts.begin(), firsts.end(), best), firsts.end()) << line;
+    }
     return std::make_pair(deepest, multipv);
   };
   std::string best;
@@ -122,7 +124,7 @@ TEST(UciFull, LimitStrengthPlaysTheLevelOfUciElo) {
   EXPECT_LE(depth, lowest.m_max_depth);
   std::tie(depth, lines) = deepest_and_lines("go infinite", best);
   EXPECT_EQ(lines, 0);
-  for (const char* option : {"setoption name UCI_LimitStrength value false", "setoption name UCI_Elo value 2600"}) {
+  for (const char* option : {"setoption name UCI_LimitStrength value false", "setoption name UCI_Elo value 2850"}) {
     EXPECT_EQ(uci.exchange({"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1350", option}),
               std::vector<std::string>{});
     std::tie(depth, lines) = deepest_and_lines("go depth 7", best);

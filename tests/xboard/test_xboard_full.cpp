@@ -26,7 +26,7 @@ TEST(XboardFull, AnnouncesMemoryAndCoresAndTakesThem) {
   while (xb.engine.read_line(line) && line != "pong 1") replies.push_back(line);
   EXPECT_EQ(replies, (std::vector<std::string>{FEATURES_FIRST + " memory=1 smp=1 variants=\"normal,fischerandom\"",
                                               "feature option=\"UCI_LimitStrength -check 0\"",
-                                              "feature option=\"UCI_Elo -spin 2600 1350 2600\"", FEATURES,
+                                              "feature option=\"UCI_Elo -spin 2850 1350 2850\"", FEATURES,
                                               "Error (bad arguments): memory", "Error (bad arguments): cores"}));
   const std::vector<std::string> log = xb.log();
   EXPECT_EQ(count_lines(log, "memory: 16"), 1);
